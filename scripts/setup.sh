@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Installs what building and testing need, from Debian's packages. Idempotent; run as root.
+set -euo pipefail
+packages=(
+  cmake ninja-build g++ clang clang-format libclang-rt-14-dev   # toolchain, fuzzer runtime
+  nlohmann-json3-dev                                             # reading requests
+  libicu-dev                                                     # Unicode: graphemes, case, NFD
+  libpng-dev zlib1g-dev                                          # PNG encoding of captures
+  uuid-dev pkg-config                                            # random observation ids
+  libgtest-dev libgmock-dev libbenchmark-dev                     # tests, benchmarks
+  python3 python3-jsonschema                                     # transcript runner, schema checks
+)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq "${missing[@]}"
+fi

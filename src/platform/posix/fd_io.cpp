@@ -1,0 +1,61 @@
+#include "platform/posix/fd_io.h"
+
+#include <cerrno>
+#include <csignal>
+#include <unistd.h>
+
+namespace quelt {
+
+bool FdLineSource::readLine(std::string& line) {
+  constexpr size_t kChunk = 1 << 16;
+  size_t scanFrom = start_;
+  for (;;) {
+    size_t newline = buffer_.find('\n', scanFrom);
+    if (newline != std::string::npos) {
+      size_t end = newline;
+      if (end > start_ && buffer_[end - 1] == '\r') --end;
+      line.assign(buffer_, start_, end - start_);
+      start_ = newline + 1;
+      return true;
+    }
+    if (eof_) {
+      if (start_ >= buffer_.size()) return false;
+      // A final line without a terminator is still a line.
+      size_t end = buffer_.size();
+      if (end > start_ && buffer_[end - 1] == '\r') --end;
+      line.assign(buffer_, start_, end - start_);
+      buffer_.clear();
+      start_ = 0;
+      return true;
+    }
+    // Drop consumed bytes before growing, so a long session does not accumulate input.
+    if (start_ > 0) {
+      buffer_.erase(0, start_);
+      start_ = 0;
+    }
+    scanFrom = buffer_.size();
+    const size_t old = buffer_.size();
+    buffer_.resize(old + kChunk);
+    ssize_t n;
+    do {
+      n = ::read(fd_, buffer_.data() + old, kChunk);
+    } while (n < 0 && errno == EINTR);
+    buffer_.resize(old + (n > 0 ? static_cast<size_t>(n) : 0));
+    if (n <= 0) eof_ = true;
+  }
+}
+
+void FdByteSink::writeAll(std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return;  // the reader is gone; nothing else can be done with this response
+    }
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+}
+
+void ignoreSigpipe() { std::signal(SIGPIPE, SIG_IGN); }
+
+}  // namespace quelt

@@ -1,0 +1,35 @@
+// Request lines from a file descriptor and response bytes to one, unbuffered.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "protocol/line_io.h"
+
+namespace quelt {
+
+class FdLineSource : public LineSource {
+ public:
+  explicit FdLineSource(int fd) : fd_(fd) {}
+  bool readLine(std::string& line) override;
+
+ private:
+  int fd_;
+  std::string buffer_;
+  size_t start_ = 0;
+  bool eof_ = false;
+};
+
+class FdByteSink : public ByteSink {
+ public:
+  explicit FdByteSink(int fd) : fd_(fd) {}
+  void writeAll(std::string_view bytes) override;
+
+ private:
+  int fd_;
+};
+
+// A closed pipe must not kill the process; writes then fail with EPIPE instead.
+void ignoreSigpipe();
+
+}  // namespace quelt

@@ -1,0 +1,18 @@
+#include "protocol/helper_error.h"
+
+namespace quelt {
+
+const char* errorPrefix(ErrorKind kind) {
+  switch (kind) {
+    case ErrorKind::invalid: return "invalid request: ";
+    case ErrorKind::permission: return "permission required: ";
+    case ErrorKind::unavailable: return "unavailable: ";
+    case ErrorKind::rejected: return "action rejected: ";
+  }
+  return "";
+}
+
+HelperError::HelperError(ErrorKind kind, std::string message)
+    : kind_(kind), message_(std::move(message)), description_(errorPrefix(kind) + message_) {}
+
+}  // namespace quelt

@@ -1,0 +1,108 @@
+#include "protocol/request_loop.h"
+
+#include "app/quelt_desktop_control_helper.h"
+#include "protocol/helper_error.h"
+#include "protocol/line_io.h"
+#include "protocol/response_writer.h"
+#include "protocol/utf8.h"
+
+namespace quelt {
+namespace {
+
+// Parse messages echo the offending token; a hostile megabyte-long token must not come back
+// as a megabyte-long error.
+constexpr size_t kMaxParseMessageBytes = 300;
+
+class EnvelopeParseError : public std::exception {
+ public:
+  explicit EnvelopeParseError(std::string message) : message_(std::move(message)) {}
+  const char* what() const noexcept override { return message_.c_str(); }
+
+ private:
+  std::string message_;
+};
+
+// Object or array at the top level, standard syntax only.
+Json parseRequestText(std::string_view text) {
+  Json parsed;
+  try {
+    parsed = Json::parse(text.begin(), text.end(), nullptr, true, false);
+  } catch (const Json::exception& e) {
+    throw EnvelopeParseError(truncateUtf8(e.what(), kMaxParseMessageBytes));
+  }
+  if (!parsed.is_object() && !parsed.is_array()) {
+    throw EnvelopeParseError("parse error: the top-level value must be an object or an array");
+  }
+  return parsed;
+}
+
+Json errorResponse(const std::string& id, const std::string& message) {
+  return Json{{"id", id}, {"ok", false}, {"error", message}};
+}
+
+}  // namespace
+
+std::optional<std::string> extractId(std::string_view line) {
+  try {
+    Json parsed = Json::parse(line.begin(), line.end(), nullptr, true, false);
+    if (!parsed.is_object() || parsed.empty()) return std::nullopt;
+    return readString(parsed, "id");
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
+Json QueltDesktopControlHelper::dispatch(const std::string& method, const Json& request) {
+  if (method == "readiness") return readiness();
+  if (method == "request-permissions") return requestPermissions();
+  if (method == "observe") return observe(request);
+  if (method == "act") return act(request);
+  if (method == "stop") return Json{{"stopped", true}};
+  throw HelperError::invalid("unsupported method " + method);
+}
+
+std::string QueltDesktopControlHelper::respond(std::string_view rawLine) {
+  const std::string line = replaceInvalidUtf8(rawLine);
+  Json response;
+  std::string id;
+  try {
+    Json envelope = parseRequestText(line);
+    if (!envelope.is_object() || envelope.empty()) throw HelperError::invalid("request envelope");
+    std::optional<std::string> requestId = readString(envelope, "id");
+    if (!requestId) throw HelperError::invalid("request envelope");
+    id = *requestId;
+    std::optional<std::string> method = readString(envelope, "method");
+    if (!method) throw HelperError::invalid("request envelope");
+    const Json* requestMap = readMap(envelope, "request");
+    static const Json kEmptyMap = Json::object();
+    Json result = dispatch(*method, requestMap ? *requestMap : kEmptyMap);
+    response = Json{{"id", id}, {"ok", true}, {"result", std::move(result)}};
+  } catch (const HelperError& e) {
+    response = errorResponse(extractId(line).value_or("unknown"), e.description());
+  } catch (const std::exception& e) {
+    response = errorResponse(extractId(line).value_or("unknown"), e.what());
+  } catch (...) {
+    response = errorResponse(extractId(line).value_or("unknown"), "unexpected failure");
+  }
+
+  std::optional<std::string> text = serializeJson(response);
+  if (!text) {
+    // A result that cannot be written (a non-finite number) still gets an answer: the client
+    // waits for exactly one line per request.
+    text = serializeJson(errorResponse(extractId(line).value_or("unknown"),
+                                       HelperError::unavailable("response encoding").description()));
+  }
+  *text += '\n';
+  return std::move(*text);
+}
+
+void QueltDesktopControlHelper::handle(std::string_view line, ByteSink& output) {
+  output.writeAll(respond(line));
+}
+
+void QueltDesktopControlHelper::run(LineSource& input, ByteSink& output) {
+  std::string line;
+  while (input.readLine(line)) handle(line, output);
+}
+
+}  // namespace quelt

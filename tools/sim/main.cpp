@@ -1,0 +1,79 @@
+// quelt-desktop-sim DESKTOP.json [--events EVENTS.jsonl]: the helper's request loop on
+// stdin/stdout against a simulated desktop, with what the helper did written to EVENTS.jsonl.
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "app/quelt_desktop_control_helper.h"
+#include "platform/posix/fd_io.h"
+#include "platform/sim/sim_desktop.h"
+
+namespace {
+
+int usage() {
+  std::fprintf(stderr, "usage: quelt-desktop-sim DESKTOP.json [--events EVENTS.jsonl]\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string desktopPath;
+  std::string eventsPath;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg == "--events") {
+      if (++i >= argc) return usage();
+      eventsPath = argv[i];
+    } else if (desktopPath.empty() && !arg.empty() && arg[0] != '-') {
+      desktopPath = arg;
+    } else {
+      return usage();
+    }
+  }
+  if (desktopPath.empty()) return usage();
+
+  std::ifstream file(desktopPath, std::ios::binary);
+  if (!file) {
+    std::fprintf(stderr, "%s: cannot be read\n", desktopPath.c_str());
+    return 2;
+  }
+  std::stringstream text;
+  text << file.rdbuf();
+  std::unique_ptr<quelt::SimDesktop> desktop;
+  try {
+    desktop = quelt::SimDesktop::fromText(text.str());
+  } catch (const quelt::DesktopFileError& e) {
+    std::fprintf(stderr, "%s: %s\n", desktopPath.c_str(), e.what());
+    return 2;
+  }
+
+  std::ofstream events;
+  if (!eventsPath.empty()) {
+    events.open(eventsPath, std::ios::binary | std::ios::trunc);
+    if (!events) {
+      std::fprintf(stderr, "%s: cannot be written\n", eventsPath.c_str());
+      return 2;
+    }
+  }
+
+  quelt::ignoreSigpipe();
+  quelt::QueltDesktopControlHelper helper(desktop->platform());
+  quelt::FdLineSource input(STDIN_FILENO);
+  quelt::FdByteSink output(STDOUT_FILENO);
+  size_t logged = 0;
+  std::string line;
+  while (input.readLine(line)) {
+    helper.handle(line, output);
+    if (events.is_open()) {
+      const auto& log = desktop->events();
+      for (; logged < log.size(); ++logged) events << quelt::eventLogLine(log[logged]) << '\n';
+      events.flush();
+    }
+  }
+  return 0;
+}
