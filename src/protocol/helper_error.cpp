@@ -4,10 +4,14 @@ namespace quelt {
 
 const char* errorPrefix(ErrorKind kind) {
   switch (kind) {
-    case ErrorKind::invalid: return "invalid request: ";
-    case ErrorKind::permission: return "permission required: ";
-    case ErrorKind::unavailable: return "unavailable: ";
-    case ErrorKind::rejected: return "action rejected: ";
+    case ErrorKind::invalid:
+      return "invalid request: ";
+    case ErrorKind::permission:
+      return "permission required: ";
+    case ErrorKind::unavailable:
+      return "unavailable: ";
+    case ErrorKind::rejected:
+      return "action rejected: ";
   }
   return "";
 }

@@ -19,7 +19,9 @@ class HelperError : public std::exception {
   const std::string& description() const { return description_; }
   const char* what() const noexcept override { return description_.c_str(); }
 
-  static HelperError invalid(std::string message) { return {ErrorKind::invalid, std::move(message)}; }
+  static HelperError invalid(std::string message) {
+    return {ErrorKind::invalid, std::move(message)};
+  }
   static HelperError permission(std::string message) {
     return {ErrorKind::permission, std::move(message)};
   }

@@ -89,8 +89,9 @@ std::string QueltDesktopControlHelper::respond(std::string_view rawLine) {
   if (!text) {
     // A result that cannot be written (a non-finite number) still gets an answer: the client
     // waits for exactly one line per request.
-    text = serializeJson(errorResponse(extractId(line).value_or("unknown"),
-                                       HelperError::unavailable("response encoding").description()));
+    text =
+        serializeJson(errorResponse(extractId(line).value_or("unknown"),
+                                    HelperError::unavailable("response encoding").description()));
   }
   *text += '\n';
   return std::move(*text);

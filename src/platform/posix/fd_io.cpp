@@ -1,8 +1,8 @@
 #include "platform/posix/fd_io.h"
 
+#include <unistd.h>
 #include <cerrno>
 #include <csignal>
-#include <unistd.h>
 
 namespace quelt {
 

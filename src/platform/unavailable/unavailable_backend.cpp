@@ -14,6 +14,8 @@ class UnavailableBackend : public DesktopBackend {
 
 }  // namespace
 
-std::unique_ptr<DesktopBackend> makeDesktopBackend() { return std::make_unique<UnavailableBackend>(); }
+std::unique_ptr<DesktopBackend> makeDesktopBackend() {
+  return std::make_unique<UnavailableBackend>();
+}
 
 }  // namespace quelt

@@ -15,8 +15,7 @@ class UnavailablePlatform : public Accessibility,
                             public Clock,
                             public HostInfo {
  public:
-  UnavailablePlatform()
-      : platform{*this, *this, *this, *this, *this, *this, *this, *this, *this} {}
+  UnavailablePlatform() : platform{*this, *this, *this, *this, *this, *this, *this, *this, *this} {}
 
   bool isProcessTrusted() override { return false; }
   void promptForTrust() override {}
