@@ -6,6 +6,8 @@ A transcript directory holds:
   expected.jsonl   the expected responses, one per line, in order
   desktop.json     the simulated desktop; without it the product helper is run instead
   events.jsonl     optional: the expected event log of the simulator
+  files.json       optional: {"desktop", "requests"} paths relative to the repository root, used
+                   in place of the files above (so the shipped example is tested as it stands)
 
 Expected values may use placeholders: "<uuid>" (upper-case UUID v4), "<datetime>"
 (YYYY-MM-DDThh:mm:ssZ), "<string>" (any string), "<png-base64>" (Base64 of a PNG file) and
@@ -88,6 +90,12 @@ def run(args):
     case = args.case
     requests_path = os.path.join(case, "requests.jsonl")
     desktop = os.path.join(case, "desktop.json")
+    files = os.path.join(case, "files.json")
+    if os.path.exists(files):
+        with open(files) as f:
+            links = json.load(f)
+        desktop = os.path.join(args.root, links["desktop"])
+        requests_path = os.path.join(args.root, links["requests"])
     expected = [json.loads(line) for line in read_lines(os.path.join(case, "expected.jsonl"))]
     with open(requests_path, "rb") as f:
         request_bytes = f.read()
