@@ -4,6 +4,7 @@
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
+#include <unicode/utf8.h>
 
 #include <memory>
 #include <vector>
@@ -111,6 +112,23 @@ bool isSingleUppercaseCharacter(std::string_view text) {
   if (characterBoundaries(u).size() != 2) return false;
   // The character's base code point decides.
   return u_isUUppercase(u.char32At(0));
+}
+
+bool isBlank(std::string_view text) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+  const auto length = static_cast<int32_t>(text.size());
+  for (int32_t i = 0; i < length;) {
+    UChar32 c = 0;
+    U8_NEXT(bytes, i, length, c);
+    if (c < 0) return false;  // a malformed sequence is not white space
+    if ((c >= 0x09 && c <= 0x0D) || c == 0x85) continue;
+    const int8_t category = u_charType(c);
+    if (category != U_SPACE_SEPARATOR && category != U_LINE_SEPARATOR &&
+        category != U_PARAGRAPH_SEPARATOR) {
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace quelt

@@ -30,4 +30,8 @@ std::string upperCased(std::string_view text);
 // True when text is exactly one character and that character is upper-case.
 bool isSingleUppercaseCharacter(std::string_view text);
 
+// True when nothing is left of text once white space and line breaks (general category Z,
+// U+0009 to U+000D, U+0085) are trimmed from both ends; the empty text is blank.
+bool isBlank(std::string_view text);
+
 }  // namespace quelt
