@@ -1,20 +1,74 @@
-// Placeholder until the simulator is built.
 #include "platform/sim/sim_desktop.h"
 
+#include <chrono>
+
+#include "platform/sim/desktop_file.h"
+#include "platform/sim/sim_state.h"
+
 namespace quelt {
-class SimState {};
+namespace {
+
+double realTimeNow() {
+  using namespace std::chrono;
+  return duration<double>(system_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+SimState::SimState(sim::Desktop loaded)
+    : desktop(std::move(loaded)),
+      timeline(desktop, desktop.clockStart ? *desktop.clockStart : realTimeNow()) {}
+
 SimDesktop::SimDesktop(std::unique_ptr<SimState> state) : state_(std::move(state)) {}
 SimDesktop::~SimDesktop() = default;
-std::unique_ptr<SimDesktop> SimDesktop::fromJson(const nlohmann::json&) {
-  throw DesktopFileError("", "simulator not built yet");
+
+std::unique_ptr<SimDesktop> SimDesktop::fromJson(const nlohmann::json& desktop) {
+  return std::unique_ptr<SimDesktop>(
+      new SimDesktop(std::make_unique<SimState>(sim::loadDesktop(desktop))));
 }
-std::unique_ptr<SimDesktop> SimDesktop::fromText(std::string_view) {
-  throw DesktopFileError("", "simulator not built yet");
+
+std::unique_ptr<SimDesktop> SimDesktop::fromText(std::string_view desktopText) {
+  nlohmann::json document;
+  try {
+    document = nlohmann::json::parse(desktopText);
+  } catch (const nlohmann::json::parse_error& e) {
+    // The library's message after its "[json.exception.parse_error.N] " tag.
+    std::string message = e.what();
+    if (auto end = message.find("] ");
+        message.rfind("[json.exception", 0) == 0 && end != std::string::npos) {
+      message.erase(0, end + 2);
+    }
+    throw DesktopFileError("", "is not JSON: " + message);
+  }
+  return fromJson(document);
 }
-Platform& SimDesktop::platform() { throw std::logic_error("unreachable"); }
-const std::vector<nlohmann::json>& SimDesktop::events() const { throw std::logic_error("unreachable"); }
-double SimDesktop::elapsedMs() const { return 0; }
-std::optional<AXValue> SimDesktop::attribute(std::string_view, std::string_view) const { return std::nullopt; }
-std::string SimDesktop::currentInputSource() const { return ""; }
-std::string eventLogLine(const nlohmann::json& entry) { return entry.dump(); }
+
+Platform& SimDesktop::platform() { return state_->platform; }
+
+SimState& SimDesktop::state() { return *state_; }
+
+const std::vector<nlohmann::json>& SimDesktop::events() const { return state_->log.entries(); }
+
+double SimDesktop::elapsedMs() const {
+  return static_cast<double>(state_->timeline.elapsedUs) / 1000.0;
+}
+
+std::optional<AXValue> SimDesktop::attribute(std::string_view label,
+                                             std::string_view attribute) const {
+  state_->enter();
+  const sim::Desktop& desktop = state_->desktop;
+  auto node = desktop.labels.find(label);
+  if (node == desktop.labels.end()) return std::nullopt;
+  const auto& attributes = desktop.nodes[node->second].attributes;
+  auto it = attributes.find(attribute);
+  if (it == attributes.end()) return std::nullopt;
+  return it->second;
+}
+
+std::string SimDesktop::currentInputSource() const {
+  const sim::InputSourcesState& sources = state_->desktop.inputSources;
+  if (!sources.current || !sources.sources) return "";
+  return (*sources.sources)[*sources.current].id;
+}
+
 }  // namespace quelt

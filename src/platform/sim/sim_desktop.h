@@ -50,6 +50,8 @@ class SimDesktop {
   std::optional<AXValue> attribute(std::string_view label, std::string_view attribute) const;
   // The identifier of the current input source, or "" when none.
   std::string currentInputSource() const;
+  // Everything the desktop is at this moment: its model, clock, log and services.
+  SimState& state();
 
  private:
   explicit SimDesktop(std::unique_ptr<SimState> state);

@@ -1,0 +1,104 @@
+#include "platform/sim/sim_capture.h"
+
+#include <algorithm>
+
+#include "platform/common/png_encoder.h"
+#include "platform/sim/sim_state.h"
+
+namespace quelt::sim {
+namespace {
+
+// The largest side a capture is made at; a display's side is at most this already.
+constexpr int kMaxSide = 16384;
+
+}  // namespace
+
+CapturedImage capturePattern(int width, int height) {
+  CapturedImage image;
+  image.width = std::clamp(width, 0, kMaxSide);
+  image.height = std::clamp(height, 0, kMaxSide);
+  image.rgba.resize(static_cast<size_t>(image.width) * image.height * 4);
+  uint8_t* p = image.rgba.data();
+  for (int y = 0; y < image.height; ++y) {
+    for (int x = 0; x < image.width; ++x) {
+      *p++ = static_cast<uint8_t>(x);
+      *p++ = static_cast<uint8_t>(y);
+      *p++ = static_cast<uint8_t>((x / 64 + y / 64) % 2 == 0 ? 0x40 : 0xC0);
+      *p++ = 0xFF;
+    }
+  }
+  return image;
+}
+
+SimScreenCapture::~SimScreenCapture() {
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> lock(threadsMutex_);
+      if (threads_.empty()) return;
+    }
+    joinOtherThreads();
+  }
+}
+
+template <class F>
+void SimScreenCapture::startThread(F work) {
+  std::lock_guard<std::mutex> lock(threadsMutex_);
+  threads_.emplace_back(std::move(work));
+}
+
+void SimScreenCapture::joinOtherThreads() {
+  std::vector<std::thread> finishing;
+  {
+    std::lock_guard<std::mutex> lock(threadsMutex_);
+    auto self = std::this_thread::get_id();
+    auto mine = std::partition(threads_.begin(), threads_.end(),
+                               [&](const std::thread& t) { return t.get_id() == self; });
+    std::move(mine, threads_.end(), std::back_inserter(finishing));
+    threads_.erase(mine, threads_.end());
+  }
+  for (std::thread& t : finishing) t.join();
+}
+
+void SimScreenCapture::getShareableContent(ContentHandler handler) {
+  state_.enter();
+  joinOtherThreads();
+  const Screen& screen = state_.desktop.screen;
+  std::optional<ShareableContent> content;
+  std::optional<CaptureError> error;
+  if (screen.contentError) {
+    error = CaptureError{*screen.contentError};
+  } else if (!screen.noContent) {
+    content = ShareableContent{screen.displays};
+  }
+  startThread(
+      [handler = std::move(handler), content = std::move(content),
+       error = std::move(error)]() mutable { handler(std::move(content), std::move(error)); });
+}
+
+void SimScreenCapture::captureImage(const CaptureDisplay&, int width, int height, bool,
+                                    ImageHandler handler) {
+  state_.enter();
+  joinOtherThreads();
+  const Screen& screen = state_.desktop.screen;
+  std::shared_ptr<const CapturedImage> image;
+  std::optional<CaptureError> error;
+  if (screen.imageError) {
+    error = CaptureError{*screen.imageError};
+  } else if (!screen.noImage) {
+    image = std::make_shared<const CapturedImage>(capturePattern(width, height));
+  }
+  startThread(
+      [handler = std::move(handler), image = std::move(image), error = std::move(error)]() mutable {
+        handler(std::move(image), std::move(error));
+      });
+}
+
+std::optional<std::vector<uint8_t>> SimScreenCapture::pngRepresentation(
+    const CapturedImage& image) {
+  state_.enter();
+  joinOtherThreads();
+  if (state_.desktop.screen.pngFails) return std::nullopt;
+  return encodePng(image);
+}
+
+}  // namespace quelt::sim

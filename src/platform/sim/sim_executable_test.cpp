@@ -1,0 +1,65 @@
+// Runs quelt-desktop-sim itself: a bad desktop file ends it with status 2 and one line on
+// standard error that names the file and the JSON path of the problem.
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "platform/sim/sim_desktop.h"
+
+namespace quelt {
+namespace {
+
+struct Outcome {
+  int status = -1;
+  std::string stderrText;
+  std::string stdoutText;
+};
+
+Outcome runSimulator(const std::string& desktopText, const std::string& input) {
+  std::string dir = testing::TempDir();
+  std::string desktop = dir + "sim_executable_desktop.json";
+  std::string in = dir + "sim_executable_in.jsonl";
+  std::string err = dir + "sim_executable_err.txt";
+  std::ofstream(desktop) << desktopText;
+  std::ofstream(in) << input;
+  std::string command = std::string("'") + QUELT_SIM_EXECUTABLE + "' '" + desktop + "' < '" + in +
+                        "' 2> '" + err + "'";
+  Outcome outcome;
+  FILE* out = popen(command.c_str(), "r");
+  if (out == nullptr) return outcome;
+  char buffer[4096];
+  for (size_t n; (n = fread(buffer, 1, sizeof buffer, out)) > 0;)
+    outcome.stdoutText.append(buffer, n);
+  int status = pclose(out);
+  outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::ifstream errFile(err);
+  outcome.stderrText.assign(std::istreambuf_iterator<char>(errFile), {});
+  return outcome;
+}
+
+TEST(SimExecutable, BadDesktopFileExitsWithStatus2AndItsPath) {
+  Outcome outcome = runSimulator(
+      R"({"applications": [{"pid": 1, "element": {"children": [{}, {"frame": "wide"}]}}]})",
+      "{\"id\":\"1\",\"method\":\"readiness\"}\n");
+  EXPECT_EQ(outcome.status, 2);
+  EXPECT_EQ(outcome.stdoutText, "");  // stdin was never read
+  EXPECT_NE(outcome.stderrText.find("sim_executable_desktop.json: "
+                                    "applications[0].element.children[1].frame: "),
+            std::string::npos)
+      << outcome.stderrText;
+  EXPECT_EQ(outcome.stderrText.find('\n'), outcome.stderrText.size() - 1) << "one line";
+}
+
+TEST(SimExecutable, GoodDesktopFileAnswersUntilEndOfInput) {
+  Outcome outcome = runSimulator("{}", "{\"id\":\"1\",\"method\":\"stop\"}\n");
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.stderrText, "");
+  EXPECT_NE(outcome.stdoutText.find("\"id\":\"1\""), std::string::npos) << outcome.stdoutText;
+}
+
+}  // namespace
+}  // namespace quelt
