@@ -14,6 +14,14 @@
 
 namespace {
 
+// The problem on one line: a key of the file may hold line breaks of its own.
+std::string oneLine(std::string text) {
+  for (char& c : text) {
+    if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+  }
+  return text;
+}
+
 int usage() {
   std::fprintf(stderr, "usage: quelt-desktop-sim DESKTOP.json [--events EVENTS.jsonl]\n");
   return 2;
@@ -48,7 +56,7 @@ int main(int argc, char** argv) {
   try {
     desktop = quelt::SimDesktop::fromText(text.str());
   } catch (const quelt::DesktopFileError& e) {
-    std::fprintf(stderr, "%s: %s\n", desktopPath.c_str(), e.what());
+    std::fprintf(stderr, "%s: %s\n", desktopPath.c_str(), oneLine(e.what()).c_str());
     return 2;
   }
 

@@ -32,7 +32,10 @@ std::string item(const std::string& base, size_t index) {
   return base + "[" + std::to_string(index) + "]";
 }
 
-std::string inQuotes(std::string_view text) { return "\"" + std::string(text) + "\""; }
+// A name from the file as a JSON string, so the message stays one line whatever it holds.
+std::string inQuotes(std::string_view text) {
+  return json(std::string(text)).dump(-1, ' ', false, json::error_handler_t::replace);
+}
 
 void requireObject(const json& value, const std::string& path) {
   if (!value.is_object()) fail(path, "must be an object");

@@ -31,13 +31,12 @@ CapturedImage capturePattern(int width, int height) {
 }
 
 SimScreenCapture::~SimScreenCapture() {
-  for (;;) {
-    {
-      std::lock_guard<std::mutex> lock(threadsMutex_);
-      if (threads_.empty()) return;
-    }
-    joinOtherThreads();
+  // A joined content handler may have started an image handler: join until none is left.
+  while (joinOtherThreads() > 0) {
   }
+  // Only the calling thread itself can remain, when a handler ends the desktop.
+  std::lock_guard<std::mutex> lock(threadsMutex_);
+  for (std::thread& t : threads_) t.detach();
 }
 
 template <class F>
@@ -46,7 +45,7 @@ void SimScreenCapture::startThread(F work) {
   threads_.emplace_back(std::move(work));
 }
 
-void SimScreenCapture::joinOtherThreads() {
+size_t SimScreenCapture::joinOtherThreads() {
   std::vector<std::thread> finishing;
   {
     std::lock_guard<std::mutex> lock(threadsMutex_);
@@ -57,6 +56,7 @@ void SimScreenCapture::joinOtherThreads() {
     threads_.erase(mine, threads_.end());
   }
   for (std::thread& t : finishing) t.join();
+  return finishing.size();
 }
 
 void SimScreenCapture::getShareableContent(ContentHandler handler) {

@@ -31,8 +31,8 @@ class SimScreenCapture : public ScreenCapture {
   template <class F>
   void startThread(F work);
   // Joins every handler thread except the calling one (a content handler may ask for the
-  // image from its own thread).
-  void joinOtherThreads();
+  // image from its own thread). Returns how many it joined.
+  size_t joinOtherThreads();
 
   SimState& state_;
   std::mutex threadsMutex_;
