@@ -98,5 +98,34 @@ TEST(SimEvents, WheelWithoutLocationGoesWhereThePointerIs) {
   EXPECT_FALSE(desktop->events().back().contains("x"));
 }
 
+TEST(SimDisplay, PromptsAreLoggedEveryTimeAndGrantOnlyWhenScripted) {
+  for (bool grant : {false, true}) {
+    auto desktop = SimDesktop::fromJson(
+        {{"permissions",
+          {{"accessibility", false}, {"screenRecording", false}, {"grantOnRequest", grant}}}});
+    Platform& p = desktop->platform();
+    p.accessibility.promptForTrust();
+    p.display.requestScreenCaptureAccess();
+    p.display.requestScreenCaptureAccess();
+    EXPECT_EQ(p.accessibility.isProcessTrusted(), grant);
+    EXPECT_EQ(p.display.preflightScreenCaptureAccess(), grant);
+    ASSERT_EQ(desktop->events().size(), 3u);
+    EXPECT_EQ(desktop->events()[0], json::parse(R"({"t": 0, "prompt": "accessibility"})"));
+    EXPECT_EQ(desktop->events()[2], json::parse(R"({"t": 0, "prompt": "screenRecording"})"));
+  }
+}
+
+TEST(SimDisplay, MainDisplayDefaults) {
+  auto desktop = SimDesktop::fromText("{}");
+  EXPECT_EQ(desktop->platform().display.mainDisplayID(), 1u);
+  Rect bounds = desktop->platform().display.mainDisplayBounds();
+  EXPECT_EQ(bounds.size.width, 1440);
+  EXPECT_EQ(bounds.size.height, 900);
+  auto listed = SimDesktop::fromText(R"({"display": {"x": 10},
+    "screen": {"displays": [{"displayID": 7, "width": 1, "height": 1}]}})");
+  EXPECT_EQ(listed->platform().display.mainDisplayID(), 7u);
+  EXPECT_EQ(listed->platform().display.mainDisplayBounds().origin.x, 10);
+}
+
 }  // namespace
 }  // namespace quelt
