@@ -24,6 +24,17 @@ class HostInfo {
   // "platform" and "backend" of the readiness record.
   virtual std::string platformName() = 0;
   virtual std::string backendName() = 0;
+  // The readiness record's "detail" sentences, telling this platform's user what to do. The
+  // defaults are the macOS texts.
+  virtual std::string readyDetail() { return "Accessibility and Screen Recording are available."; }
+  virtual std::string screenCaptureMissingDetail() {
+    return "Screen Recording is required for screenshots and vision fallback.";
+  }
+  virtual std::string accessibilityMissingDetail() {
+    return "Accessibility is checked for the signed QueltDesktopControl.app Bundle. Add Quelt "
+           "Desktop Control to System Settings > Privacy & Security > Accessibility during local "
+           "development, then relaunch the helper.";
+  }
 };
 
 struct Platform {

@@ -1,0 +1,407 @@
+#include "platform/linux/atspi_snapshot.h"
+
+#include <atspi/atspi-constants.h>
+#include <dbus/dbus.h>
+
+#include <utility>
+
+#include "platform/linux/a11y_bus.h"
+#include "platform/linux/atspi_roles.h"
+#include "platform/linux/read_epoch.h"
+
+namespace quelt {
+namespace {
+
+// A safety net behind the epoch: nothing read is trusted for longer than this.
+constexpr auto kMaxSnapshotAge = std::chrono::milliseconds(1000);
+// Past this many elements of one application in one snapshot, its toolkit's bulk item list
+// (one call for every element's role, name, description and states) is cheaper than asking
+// each element.
+constexpr int kBulkAfterNodes = 16;
+// The bulk list of a large application takes longer to build than one element's answer.
+constexpr int kBulkTimeoutMs = 1500;
+// How many elements the reads sent ahead may run past the elements asked for.
+constexpr size_t kPrefetchAhead = 256;
+// More actions than this on one element are not listed.
+constexpr int32_t kMaxActions = 64;
+
+const ObjectRef kBusDaemon{"org.freedesktop.DBus", "/org/freedesktop/DBus"};
+
+constexpr const char* kAccessible = "org.a11y.atspi.Accessible";
+constexpr const char* kProperties = "org.freedesktop.DBus.Properties";
+
+std::string keyOf(const ObjectRef& object) { return object.bus + '\n' + object.path; }
+
+Message propertyGetAll(const ObjectRef& object, const char* interface) {
+  auto message = Message::methodCall(object, kProperties, "GetAll");
+  message.appendString(interface);
+  return message;
+}
+
+Message propertyGet(const ObjectRef& object, const char* interface, const char* name) {
+  auto message = Message::methodCall(object, kProperties, "Get");
+  message.appendString(interface).appendString(name);
+  return message;
+}
+
+Message processIdQuery(const std::string& bus) {
+  auto message =
+      Message::methodCall(kBusDaemon, "org.freedesktop.DBus", "GetConnectionUnixProcessID");
+  message.appendString(bus);
+  return message;
+}
+
+// The reference toolkits give for "no parent".
+bool isNullRef(const ObjectRef& ref) { return ref.empty() || ref.path == "/org/a11y/atspi/null"; }
+
+}  // namespace
+
+AtspiSnapshot::AtspiSnapshot(A11yBus& bus, ReadEpoch& epoch)
+    : bus_(bus), epoch_(epoch), seenEpoch_(epoch.value()) {}
+
+AtspiSnapshot::~AtspiSnapshot() = default;
+
+void AtspiSnapshot::clear() {
+  nodes_.clear();
+  applications_.clear();
+  processIds_.clear();
+  registered_.reset();
+  arrivedChildren_.clear();
+  prefetched_ = consumed_ = 0;
+  bus_.drainIncoming();
+  seenEpoch_ = epoch_.value();
+  filledAt_ = std::chrono::steady_clock::now();
+}
+
+void AtspiSnapshot::beginRequest() {
+  notAnswering_.clear();
+  clear();
+}
+
+void AtspiSnapshot::invalidate() { clear(); }
+
+void AtspiSnapshot::sync() {
+  if (seenEpoch_ != epoch_.value() ||
+      std::chrono::steady_clock::now() - filledAt_ > kMaxSnapshotAge) {
+    clear();
+  }
+}
+
+AtspiSnapshot::Node& AtspiSnapshot::node(const ObjectRef& object) { return nodes_[keyOf(object)]; }
+
+bool AtspiSnapshot::answering(const std::string& bus) const { return !notAnswering_.contains(bus); }
+
+PendingCall AtspiSnapshot::send(const std::string& bus, Message message) {
+  if (!answering(bus)) return PendingCall();
+  return PendingCall::send(bus_.connection(), std::move(message), kAccessibilityCallTimeoutMs);
+}
+
+CallResult AtspiSnapshot::call(const std::string& bus, Message message) {
+  sync();
+  if (!answering(bus)) return CallResult{};
+  auto result = callBlocking(bus_.connection(), std::move(message), kAccessibilityCallTimeoutMs);
+  if (result.timedOut) notAnswering_.insert(bus);
+  return result;
+}
+
+template <class T, class Parse>
+std::optional<T>& AtspiSnapshot::resolve(const std::string& bus, Slot<T>& slot, Parse parse) {
+  if (!slot.resolved) {
+    slot.resolved = true;
+    if (slot.call.valid() && answering(bus)) {
+      auto result = slot.call.wait();
+      if (result.timedOut) notAnswering_.insert(bus);
+      slot.value = parse(result.reply);
+      slot.call = PendingCall();
+      advanceWave();
+    }
+    slot.call = PendingCall();
+  }
+  return slot.value;
+}
+
+void AtspiSnapshot::advanceWave() {
+  DBusConnection* connection = bus_.connection();
+  if (advancing_ || !connection) return;
+  advancing_ = true;
+  // Dispatching completes the calls whose replies are in; their callbacks queue the lists.
+  dbus_connection_read_write(connection, 0);
+  while (dbus_connection_dispatch(connection) == DBUS_DISPATCH_DATA_REMAINS) {
+  }
+  while (!arrivedChildren_.empty() && prefetched_ < consumed_ + kPrefetchAhead) {
+    const std::string key = std::move(arrivedChildren_.front());
+    arrivedChildren_.pop_front();
+    auto found = nodes_.find(key);
+    if (found == nodes_.end() || found->second.children.resolved) continue;
+    const size_t split = key.find('\n');
+    const ObjectRef parent{key.substr(0, split), key.substr(split + 1)};
+    if (auto list = resolve(parent.bus, found->second.children,
+                            [](const Message& m) { return readObjectRefList(m); })) {
+      prefetchFor(parent, *list);
+    }
+  }
+  advancing_ = false;
+}
+
+void AtspiSnapshot::fetchBulk(const std::string& bus, Application& app) {
+  app.bulkTried = true;
+  if (!answering(bus)) return;
+  auto result = callBlocking(bus_.connection(),
+                             Message::methodCall(ObjectRef{bus, "/org/a11y/atspi/cache"},
+                                                 "org.a11y.atspi.Cache", "GetItems"),
+                             kBulkTimeoutMs);
+  // A toolkit without the list, or too slow to build it, is asked element by element.
+  auto items = readBulkItems(result.reply);
+  if (!items) return;
+  app.bulk.reserve(items->size());
+  for (auto& item : *items) {
+    NodeCore core;
+    core.role = item.role;
+    core.states = item.states;
+    core.name = std::move(item.name);
+    core.description = std::move(item.description);
+    core.childCount = item.childCount;
+    app.bulk.emplace(std::move(item.path), std::move(core));
+  }
+}
+
+void AtspiSnapshot::requestCore(const ObjectRef& object, Node& n, size_t siblingsToCome) {
+  if (n.fromBulk || n.role.requested) return;
+  Application& app = applications_[object.bus];
+  if (!app.bulkTried && app.nodesAsked + static_cast<int>(siblingsToCome) >= kBulkAfterNodes) {
+    fetchBulk(object.bus, app);
+  }
+  ++app.nodesAsked;
+  if (auto found = app.bulk.find(object.path); found != app.bulk.end()) {
+    n.fromBulk = true;
+    n.bulk = found->second;
+    return;
+  }
+  n.role.requested = n.states.requested = n.properties.requested = true;
+  n.role.call = send(object.bus, Message::methodCall(object, kAccessible, "GetRole"));
+  n.states.call = send(object.bus, Message::methodCall(object, kAccessible, "GetState"));
+  n.properties.call = send(object.bus, propertyGetAll(object, kAccessible));
+}
+
+void AtspiSnapshot::requestChildren(const ObjectRef& object, Node& n) {
+  if (n.children.requested) return;
+  n.children.requested = true;
+  n.children.call = send(object.bus, Message::methodCall(object, kAccessible, "GetChildren"));
+  n.children.call.onCompletion([this, key = keyOf(object)] { arrivedChildren_.push_back(key); });
+}
+
+void AtspiSnapshot::requestExtents(const ObjectRef& object, Node& n) {
+  if (n.extents.requested) return;
+  n.extents.requested = true;
+  auto message = Message::methodCall(object, "org.a11y.atspi.Component", "GetExtents");
+  message.appendUint32(ATSPI_COORD_TYPE_SCREEN);
+  n.extents.call = send(object.bus, std::move(message));
+}
+
+void AtspiSnapshot::requestText(const ObjectRef& object, Node& n) {
+  if (n.text.requested) return;
+  n.text.requested = true;
+  auto message = Message::methodCall(object, "org.a11y.atspi.Text", "GetText");
+  message.appendInt32(0).appendInt32(-1);
+  n.text.call = send(object.bus, std::move(message));
+}
+
+void AtspiSnapshot::requestValue(const ObjectRef& object, Node& n) {
+  if (n.value.requested) return;
+  n.value.requested = true;
+  n.value.call = send(object.bus, propertyGetAll(object, "org.a11y.atspi.Value"));
+}
+
+void AtspiSnapshot::prefetchFor(const ObjectRef& parent, const std::vector<ObjectRef>& children) {
+  prefetched_ += children.size();
+  const bool ofApplication = parent.path == kRootPath;
+  for (size_t i = 0; i < children.size(); ++i) {
+    const ObjectRef& child = children[i];
+    if (child.empty() || !answering(child.bus)) continue;
+    Node& n = node(child);
+    requestCore(child, n, children.size() - i);
+    // What no walk enters is not read ahead.
+    if (n.fromBulk && n.bulk.role && n.bulk.states &&
+        isHiddenPopup(*n.bulk.role, *n.bulk.states, ofApplication)) {
+      continue;
+    }
+    // What is not showing is not on screen: its bounds are not asked for.
+    if (!n.fromBulk || !n.bulk.states || (*n.bulk.states >> ATSPI_STATE_SHOWING) & 1) {
+      requestExtents(child, n);
+    }
+    // A leaf needs no children call; an element whose count is unknown gets one.
+    if (!n.fromBulk || n.bulk.childCount.value_or(1) != 0) requestChildren(child, n);
+    if (n.fromBulk && n.bulk.role) {
+      switch (roleInfo(*n.bulk.role).value) {
+        case ValueKind::text:
+          requestText(child, n);
+          break;
+        case ValueKind::number:
+        case ValueKind::scrollFraction:
+          requestValue(child, n);
+          break;
+        default:
+          break;
+      }
+    }
+  }
+}
+
+std::vector<ObjectRef> AtspiSnapshot::applications() {
+  sync();
+  if (!registered_) {
+    auto reply = call(kRegistryBus, Message::methodCall(ObjectRef{kRegistryBus, kRootPath},
+                                                        kAccessible, "GetChildren"));
+    registered_ = readObjectRefList(reply.reply).value_or(std::vector<ObjectRef>{});
+    // Every application's process, asked of the bus daemon at once.
+    std::vector<std::pair<std::string, PendingCall>> asked;
+    for (const auto& app : *registered_) {
+      if (app.empty() || processIds_.contains(app.bus)) continue;
+      processIds_[app.bus];
+      asked.emplace_back(app.bus, PendingCall::send(bus_.connection(), processIdQuery(app.bus),
+                                                    kBusCallTimeoutMs));
+    }
+    for (auto& [name, pending] : asked) {
+      if (auto pid = readUint32(pending.wait().reply)) {
+        processIds_[name] = static_cast<int32_t>(*pid);
+      }
+    }
+  }
+  return *registered_;
+}
+
+std::optional<int32_t> AtspiSnapshot::processId(const std::string& bus) {
+  sync();
+  if (auto found = processIds_.find(bus); found != processIds_.end()) return found->second;
+  auto reply = callBlocking(bus_.connection(), processIdQuery(bus), kBusCallTimeoutMs);
+  std::optional<int32_t> pid;
+  if (auto value = readUint32(reply.reply)) pid = static_cast<int32_t>(*value);
+  processIds_[bus] = pid;
+  return pid;
+}
+
+std::optional<ObjectRef> AtspiSnapshot::applicationOf(int32_t pid) {
+  for (const auto& app : applications()) {
+    if (auto found = processIds_.find(app.bus);
+        found != processIds_.end() && found->second == pid) {
+      return app;
+    }
+  }
+  return std::nullopt;
+}
+
+NodeCore AtspiSnapshot::core(const ObjectRef& object) {
+  sync();
+  if (object.empty()) return NodeCore{};
+  Node& n = node(object);
+  if (!n.asked) {
+    n.asked = true;
+    ++consumed_;
+  }
+  requestCore(object, n, 1);
+  if (n.fromBulk) return n.bulk;
+  NodeCore core;
+  core.role = resolve(object.bus, n.role, [](const Message& m) { return readUint32(m); });
+  core.states = resolve(object.bus, n.states, [](const Message& m) { return readStateSet(m); });
+  if (const auto& properties =
+          resolve(object.bus, n.properties, [](const Message& m) { return readProperties(m); })) {
+    core.name = properties->string("Name");
+    core.description = properties->string("Description");
+    if (auto count = properties->number("ChildCount")) {
+      core.childCount = static_cast<int32_t>(*count);
+    }
+  }
+  return core;
+}
+
+std::optional<std::vector<ObjectRef>> AtspiSnapshot::children(const ObjectRef& object) {
+  sync();
+  if (object.empty()) return std::nullopt;
+  Node& n = node(object);
+  // The toolkit's own count, read in this snapshot: a leaf needs no call.
+  if (n.fromBulk && n.bulk.childCount == 0 && !n.children.requested) {
+    return std::vector<ObjectRef>{};
+  }
+  const bool firstRead = !n.children.resolved;
+  requestChildren(object, n);
+  auto list =
+      resolve(object.bus, n.children, [](const Message& m) { return readObjectRefList(m); });
+  if (firstRead && list) prefetchFor(object, *list);
+  return list;
+}
+
+std::optional<ObjectRef> AtspiSnapshot::parent(const ObjectRef& object) {
+  sync();
+  if (object.empty()) return std::nullopt;
+  Node& n = node(object);
+  if (!n.parent.requested) {
+    n.parent.requested = true;
+    n.parent.call = send(object.bus, propertyGet(object, kAccessible, "Parent"));
+  }
+  return resolve(object.bus, n.parent, [](const Message& m) -> std::optional<ObjectRef> {
+    auto ref = readObjectRef(m);
+    if (!ref || isNullRef(*ref)) return std::nullopt;
+    return ref;
+  });
+}
+
+std::optional<std::array<int32_t, 4>> AtspiSnapshot::extents(const ObjectRef& object) {
+  sync();
+  if (object.empty()) return std::nullopt;
+  Node& n = node(object);
+  requestExtents(object, n);
+  return resolve(object.bus, n.extents, [](const Message& m) { return readRect(m); });
+}
+
+std::optional<std::string> AtspiSnapshot::text(const ObjectRef& object) {
+  sync();
+  if (object.empty()) return std::nullopt;
+  Node& n = node(object);
+  requestText(object, n);
+  return resolve(object.bus, n.text, [](const Message& m) { return readString(m); });
+}
+
+std::optional<NodeValue> AtspiSnapshot::value(const ObjectRef& object) {
+  sync();
+  if (object.empty()) return std::nullopt;
+  Node& n = node(object);
+  requestValue(object, n);
+  return resolve(object.bus, n.value, [](const Message& m) -> std::optional<NodeValue> {
+    auto properties = readProperties(m);
+    if (!properties) return std::nullopt;
+    auto minimum = properties->number("MinimumValue");
+    auto maximum = properties->number("MaximumValue");
+    auto current = properties->number("CurrentValue");
+    if (!minimum || !maximum || !current) return std::nullopt;
+    return NodeValue{*minimum, *maximum, *current};
+  });
+}
+
+std::optional<std::vector<std::string>> AtspiSnapshot::actionNames(const ObjectRef& object) {
+  sync();
+  if (object.empty()) return std::nullopt;
+  Node& n = node(object);
+  if (n.actions.resolved) return n.actions.value;
+  n.actions.requested = n.actions.resolved = true;
+  auto count =
+      readInt32(call(object.bus, propertyGet(object, "org.a11y.atspi.Action", "NActions")).reply);
+  if (!count) return std::nullopt;
+  std::vector<PendingCall> asked;
+  for (int32_t i = 0; i < *count && i < kMaxActions; ++i) {
+    auto message = Message::methodCall(object, "org.a11y.atspi.Action", "GetName");
+    message.appendInt32(i);
+    asked.push_back(send(object.bus, std::move(message)));
+  }
+  std::vector<std::string> names;
+  for (auto& pending : asked) {
+    auto result = pending.wait();
+    if (result.timedOut) notAnswering_.insert(object.bus);
+    auto name = readString(result.reply);
+    if (!name) return std::nullopt;
+    names.push_back(std::move(*name));
+  }
+  n.actions.value = std::move(names);
+  return n.actions.value;
+}
+
+}  // namespace quelt

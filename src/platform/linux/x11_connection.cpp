@@ -1,0 +1,130 @@
+#include "platform/linux/x11_connection.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+#include <mutex>
+
+namespace quelt {
+namespace {
+
+int ignoreProtocolError(Display*, XErrorEvent*) { return 0; }
+int ignoreIoError(Display*) { return 0; }
+
+// Called instead of exit() when the server connection breaks: the display is marked unusable
+// and the next request opens a new one.
+void markBroken(Display*, void* connection) { *static_cast<bool*>(connection) = true; }
+
+std::string latin1ToUtf8(const unsigned char* bytes, unsigned long length) {
+  std::string out;
+  out.reserve(length);
+  for (unsigned long i = 0; i < length; ++i) {
+    const unsigned char c = bytes[i];
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+    } else {
+      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+void installQuietX11ErrorHandlers() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    XInitThreads();
+    XSetErrorHandler(ignoreProtocolError);
+    XSetIOErrorHandler(ignoreIoError);
+  });
+}
+
+X11Connection::X11Connection() { installQuietX11ErrorHandlers(); }
+
+X11Connection::~X11Connection() {
+  if (display_) XCloseDisplay(display_);
+}
+
+void X11Connection::closeIfBroken() {
+  if (display_ && broken_) {
+    XCloseDisplay(display_);
+    display_ = nullptr;
+    xtest_.reset();
+  }
+  broken_ = false;
+}
+
+Display* X11Connection::display() {
+  closeIfBroken();
+  if (!display_) {
+    display_ = XOpenDisplay(nullptr);
+    if (display_) XSetIOErrorExitHandler(display_, markBroken, &broken_);
+  }
+  return display_;
+}
+
+X11Window X11Connection::root() {
+  Display* d = display();
+  return d ? DefaultRootWindow(d) : 0;
+}
+
+unsigned long X11Connection::atom(const char* name) {
+  Display* d = display();
+  return d ? XInternAtom(d, name, False) : 0;
+}
+
+std::optional<std::vector<unsigned long>> X11Connection::cardinals(X11Window window,
+                                                                   const char* property) {
+  Display* d = display();
+  if (!d || !window) return std::nullopt;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  const int status = XGetWindowProperty(d, window, atom(property), 0, 1 << 20, False,
+                                        AnyPropertyType, &type, &format, &count, &after, &data);
+  std::optional<std::vector<unsigned long>> result;
+  if (status == Success && type != None && format == 32) {
+    // Format-32 items come back as longs, whatever the size of a long.
+    const auto* items = reinterpret_cast<const unsigned long*>(data);
+    result.emplace(items, items + count);
+  }
+  if (data) XFree(data);
+  return result;
+}
+
+std::optional<std::string> X11Connection::text(X11Window window, const char* property) {
+  Display* d = display();
+  if (!d || !window) return std::nullopt;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  const int status = XGetWindowProperty(d, window, atom(property), 0, 1 << 20, False,
+                                        AnyPropertyType, &type, &format, &count, &after, &data);
+  std::optional<std::string> result;
+  if (status == Success && format == 8 && data) {
+    if (type == atom("UTF8_STRING")) {
+      result.emplace(reinterpret_cast<const char*>(data), count);
+    } else if (type == XA_STRING) {
+      result = latin1ToUtf8(data, count);
+    }
+  }
+  if (data) XFree(data);
+  return result;
+}
+
+bool X11Connection::hasXTest() {
+  Display* d = display();
+  if (!d) return false;
+  if (!xtest_) {
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+    xtest_ = XTestQueryExtension(d, &eventBase, &errorBase, &major, &minor) != 0;
+  }
+  return *xtest_;
+}
+
+}  // namespace quelt

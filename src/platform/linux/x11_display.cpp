@@ -1,0 +1,22 @@
+#include "platform/linux/x11_display.h"
+
+#include "platform/linux/x11_connection.h"
+#include "platform/linux/x11_outputs.h"
+
+namespace quelt {
+
+uint32_t X11Display::mainDisplayID() {
+  const auto primary = primaryOutput(x11_.display());
+  return primary ? primary->id : 0;
+}
+
+Rect X11Display::mainDisplayBounds() {
+  const auto primary = primaryOutput(x11_.display());
+  if (!primary) return Rect{};
+  return Rect{Point{0, 0},
+              Size{static_cast<double>(primary->width), static_cast<double>(primary->height)}};
+}
+
+bool X11Display::preflightScreenCaptureAccess() { return x11_.display() != nullptr; }
+
+}  // namespace quelt
