@@ -1,8 +1,14 @@
 // PNG encoding and Base64 of whole screens, and the response line that carries them.
 //
 // The encoder's row filter is chosen here: BM_PngFilter compares one fixed filter (NONE, UP)
-// with libpng's adaptive choice on the simulator's synthetic pattern and on a UI-like screen,
-// reporting the time and the PNG size.
+// with libpng's adaptive choice on the simulator's synthetic pattern (gradients) and on a
+// UI-like screen (photographic wallpaper, windows, dense text, a photo), with time and size.
+// Measured when the filter was chosen (RelWithDebInfo, 1920x1080, median of 3):
+//   synthetic  NONE 41 ms 657 KiB   UP 18 ms 32 KiB     adaptive 74 ms 31 KiB
+//   UI-like    NONE 55 ms 1263 KiB  UP 54 ms 1058 KiB   adaptive 101 ms 1028 KiB
+// and on a real 1280x800 toolkit screen: NONE 13 ms 111 KiB, UP 16 ms 108 KiB, adaptive 30 ms.
+// NONE is up to a fifth faster on flat UI content, but slow and twenty times larger on
+// gradients; UP is never far from the adaptive size, so UP it is.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -68,7 +74,7 @@ CapturedImage uiScreen(int width, int height) {
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
       const double u = double(x) / width, v = double(y) / height;
-      const int noise = int(p.random() % 9) - 4;
+      const int noise = int(p.random() % 3) - 1;
       const int r = std::clamp(int(40 + 120 * u + 30 * std::sin(v * 7)) + noise, 0, 255);
       const int g = std::clamp(int(70 + 80 * v + 25 * std::cos(u * 5)) + noise, 0, 255);
       const int b = std::clamp(int(140 + 60 * (1 - u) * v) + noise, 0, 255);
@@ -76,6 +82,14 @@ CapturedImage uiScreen(int width, int height) {
     }
   }
   p.fill(0, 0, width, s(25), 0xF2F2F2);  // menu bar
+  std::vector<std::vector<uint8_t>> glyphs(48);
+  for (std::vector<uint8_t>& glyph : glyphs) {
+    const int cells = (std::max(2, s(7)) - 1) * std::max(2, s(11));
+    for (int i = 0; i < cells; ++i) {
+      const uint32_t r = p.random() % 8;
+      glyph.push_back(r < 4 ? 0 : r < 6 ? 255 : uint8_t(60 + r * 20));
+    }
+  }
   struct Window {
     int x, y, w, h;
   };
@@ -106,27 +120,25 @@ CapturedImage uiScreen(int width, int height) {
           if (coverage > 0) p.blend(cx + x, cy + y, colours[i], coverage);
         }
     }
-    // Text: words of glyph-sized strokes with grey anti-aliased edges, line after line.
-    const int lineHeight = s(20), glyph = std::max(1, s(7));
+    // Text: words made of a small alphabet of anti-aliased glyphs, so that letters repeat as
+    // they do in real text.
+    const int lineHeight = s(20), advance = std::max(2, s(7)), glyphHeight = std::max(2, s(11));
     for (int top = w.y + s(70); top + lineHeight < w.y + w.h - s(10); top += lineHeight) {
       for (int column : {w.x + s(16), w.x + s(240)}) {
         const int right = column == w.x + s(16) ? w.x + s(200) : w.x + w.w - s(20);
         int x = column;
         const int lineEnd = right - int(p.random() % std::max(1, s(300)));
-        while (x + glyph < lineEnd) {
+        while (x + advance < lineEnd) {
           const int letters = 2 + int(p.random() % 8);
-          for (int l = 0; l < letters && x + glyph < lineEnd; ++l, x += glyph) {
-            const uint32_t strokes = p.random();
-            for (int gy = 0; gy < s(11); ++gy)
-              for (int gx = 0; gx < glyph - 1; ++gx) {
-                const int bit = (gx * 3 + gy) % 31;
-                if ((strokes >> bit) & 1) {
-                  const int coverage = 255 - int(p.random() % 3) * 70;
-                  p.blend(x + gx, top + gy + s(4), 0x1D1D1F, coverage);
-                }
+          for (int l = 0; l < letters && x + advance < lineEnd; ++l, x += advance) {
+            const std::vector<uint8_t>& glyph = glyphs[p.random() % glyphs.size()];
+            for (int gy = 0; gy < glyphHeight; ++gy)
+              for (int gx = 0; gx < advance - 1; ++gx) {
+                const int coverage = glyph[size_t(gy) * (advance - 1) + gx];
+                if (coverage > 0) p.blend(x + gx, top + gy + s(4), 0x1D1D1F, coverage);
               }
           }
-          x += glyph;  // space between words
+          x += advance;  // space between words
         }
       }
     }
@@ -221,9 +233,11 @@ BENCHMARK(BM_Base64)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kM
 void BM_WriteCaptureRecord(benchmark::State& state) {
   const std::vector<uint8_t> png =
       *encodePng(screen(kUiLike, int(state.range(0)), int(state.range(1))));
-  const Json record = {{"data", base64Encode(png.data(), png.size())}};
+  std::string data = base64Encode(png.data(), png.size());
+  const auto size = static_cast<int64_t>(data.size());
+  const Json record = {{"data", std::move(data)}};
   for (auto _ : state) benchmark::DoNotOptimize(serializeJson(record));
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(record.at("data").size()));
+  state.SetBytesProcessed(int64_t(state.iterations()) * size);
 }
 BENCHMARK(BM_WriteCaptureRecord)
     ->Args({1920, 1080})

@@ -1,55 +1,118 @@
 #include "protocol/response_writer.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "protocol/utf8.h"
 
 namespace quelt {
 namespace {
 
-bool needsEscape(unsigned char c) { return c < 0x20 || c == '"' || c == '\\' || c == '/'; }
+// The bytes an escape adds to each byte: 1 for the two-character escapes, 5 for \u00XX, 0 for
+// a byte written as it is. Escaping is tuned because capture data makes strings of megabytes.
+constexpr std::array<uint8_t, 256> kEscapeExtra = [] {
+  std::array<uint8_t, 256> extra{};
+  for (int c = 0; c < 0x20; ++c) extra[c] = 5;
+  for (unsigned char c : {'"', '\\', '/', '\n', '\r', '\t', '\b', '\f'}) extra[c] = 1;
+  return extra;
+}();
 
+constexpr uint64_t kEachByte = 0x0101010101010101ULL;
+constexpr uint64_t kHighBits = 0x8080808080808080ULL;
+
+uint64_t loadWord(const char* p) {
+  uint64_t word;
+  std::memcpy(&word, p, 8);
+  return word;
+}
+
+// Eight bytes at a time: most strings, and all Base64, are ASCII and need no validation.
+bool isAscii(std::string_view text) {
+  size_t i = 0;
+  uint64_t bits = 0;
+  for (; i + 8 <= text.size(); i += 8) bits |= loadWord(text.data() + i);
+  for (; i < text.size(); ++i) bits |= static_cast<unsigned char>(text[i]);
+  return (bits & kHighBits) == 0;
+}
+
+// True when some byte of the word needs an escape (exact, no false alarms): below 0x20, or
+// one of '"', '\\', '/'.
+bool wordNeedsEscape(uint64_t word) {
+  const auto hasZeroByte = [](uint64_t v) { return ((v - kEachByte) & ~v & kHighBits) != 0; };
+  const bool control = ((word - kEachByte * 0x20) & ~word & kHighBits) != 0;
+  return control || hasZeroByte(word ^ (kEachByte * '"')) ||
+         hasZeroByte(word ^ (kEachByte * '\\')) || hasZeroByte(word ^ (kEachByte * '/'));
+}
+
+// The position of the first byte at or after from that needs an escape, or text.size().
+size_t nextEscape(std::string_view text, size_t from) {
+  while (from + 8 <= text.size() && !wordNeedsEscape(loadWord(text.data() + from))) from += 8;
+  while (from < text.size() && kEscapeExtra[static_cast<unsigned char>(text[from])] == 0) ++from;
+  return from;
+}
+
+// Copies the runs between escapes whole, into room made in advance for the text and an
+// escape in every eight bytes, and made again only for a text that holds more.
 void appendEscapedValidUtf8(std::string& out, std::string_view text) {
   static const char kHex[] = "0123456789abcdef";
-  size_t start = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
+  size_t i = nextEscape(text, 0);
+  if (i == text.size()) {
+    out.append(text);
+    return;
+  }
+  size_t at = out.size();
+  out.resize(at + text.size() + text.size() / 8 + 8);
+  size_t run = 0;
+  for (; i < text.size(); i = nextEscape(text, i + 1)) {
+    // Room for the rest of the text and this escape.
+    const size_t needed = at + (text.size() - run) + 6;
+    if (needed > out.size()) out.resize(std::max(needed, out.size() + out.size() / 2));
+    char* d = out.data() + at;
+    std::memcpy(d, text.data() + run, i - run);
+    d += i - run;
+    run = i + 1;
     const auto c = static_cast<unsigned char>(text[i]);
-    if (!needsEscape(c)) continue;
-    out.append(text.substr(start, i - start));
-    start = i + 1;
+    *d++ = '\\';
     switch (c) {
       case '"':
-        out += "\\\"";
+        *d++ = '"';
         break;
       case '\\':
-        out += "\\\\";
+        *d++ = '\\';
         break;
       case '/':
-        out += "\\/";
+        *d++ = '/';
         break;
       case '\n':
-        out += "\\n";
+        *d++ = 'n';
         break;
       case '\r':
-        out += "\\r";
+        *d++ = 'r';
         break;
       case '\t':
-        out += "\\t";
+        *d++ = 't';
         break;
       case '\b':
-        out += "\\b";
+        *d++ = 'b';
         break;
       case '\f':
-        out += "\\f";
+        *d++ = 'f';
         break;
       default:
-        out += "\\u00";
-        out += kHex[c >> 4];
-        out += kHex[c & 0xF];
+        *d++ = 'u';
+        *d++ = '0';
+        *d++ = '0';
+        *d++ = kHex[c >> 4];
+        *d++ = kHex[c & 0xF];
     }
+    at = static_cast<size_t>(d - out.data());
   }
-  out.append(text.substr(start));
+  std::memcpy(out.data() + at, text.data() + run, text.size() - run);
+  out.resize(at + text.size() - run);
 }
 
 void appendNumber(std::string& out, double d) {
@@ -130,7 +193,7 @@ bool appendValue(std::string& out, const Json& value) {
 
 void appendJsonString(std::string& out, std::string_view text) {
   out += '"';
-  if (isValidUtf8(text)) {
+  if (isAscii(text) || isValidUtf8(text)) {
     appendEscapedValidUtf8(out, text);
   } else {
     appendEscapedValidUtf8(out, replaceInvalidUtf8(text));

@@ -3,18 +3,19 @@
 #include <png.h>
 
 #include <cstring>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
 namespace quelt {
 namespace {
 
-CapturedImage pattern(int width, int height) {
+CapturedImage pattern(int width, int height, bool opaque) {
   CapturedImage image{width, height, std::vector<uint8_t>(size_t(width) * height * 4)};
   uint32_t state = 12345;
-  for (uint8_t& byte : image.rgba) {
+  for (size_t i = 0; i < image.rgba.size(); ++i) {
     state = state * 1103515245 + 12345;
-    byte = static_cast<uint8_t>(state >> 16);
+    image.rgba[i] = opaque && i % 4 == 3 ? 0xFF : static_cast<uint8_t>(state >> 16);
   }
   return image;
 }
@@ -33,8 +34,9 @@ std::optional<CapturedImage> decode(const std::vector<uint8_t>& png) {
 
 TEST(PngEncoder, RoundTripsEveryPixelWithEachFilter) {
   for (PngRowFilter filter : {PngRowFilter::none, PngRowFilter::up, PngRowFilter::adaptive}) {
-    for (auto [width, height] : {std::pair{1, 1}, {7, 3}, {300, 2}}) {
-      const CapturedImage image = pattern(width, height);
+    for (auto [width, height, opaque] :
+         {std::tuple{1, 1, true}, {7, 3, false}, {7, 3, true}, {300, 2, true}}) {
+      const CapturedImage image = pattern(width, height, opaque);
       std::optional<std::vector<uint8_t>> png = encodePng(image, filter);
       ASSERT_TRUE(png);
       ASSERT_GE(png->size(), 8u);
@@ -46,11 +48,11 @@ TEST(PngEncoder, RoundTripsEveryPixelWithEachFilter) {
       EXPECT_EQ(back->rgba, image.rgba);
     }
   }
-  std::optional<std::vector<uint8_t>> png = encodePng(pattern(5, 4));
+  std::optional<std::vector<uint8_t>> png = encodePng(pattern(5, 4, true));
   ASSERT_TRUE(png);
   std::optional<CapturedImage> back = decode(*png);
   ASSERT_TRUE(back);
-  EXPECT_EQ(back->rgba, pattern(5, 4).rgba);
+  EXPECT_EQ(back->rgba, pattern(5, 4, true).rgba);
 }
 
 TEST(PngEncoder, RefusesImagesItCannotDescribe) {
