@@ -46,6 +46,8 @@ def named(widget, name):
 class Fixture(Gtk.Application):
     def __init__(self):
         super().__init__(application_id="dev.quelt.Fixture")
+        GLib.set_prgname("quelt-fixture")
+        GLib.set_application_name("Quelt Fixture")
         self.clicks = 0
         self.double_clicks = 0
         self.window = None

@@ -18,7 +18,18 @@ if [[ "${1:-}" == "--inside-session" ]]; then
   gdbus call --session --timeout "$kStartSeconds" --dest org.a11y.Bus --object-path /org/a11y/bus \
     --method org.a11y.Bus.GetAddress >/dev/null || { echo "run-desktop: no accessibility bus" >&2; exit $kBroken; }
 
-  openbox --sm-disable >"$QUELT_DESKTOP_DIR/openbox.log" 2>&1 &
+  # A window manager that manages (EWMH, activation on request) but binds no keys or buttons,
+  # so that it never grabs the input the tests send to applications.
+  cat >"$QUELT_DESKTOP_DIR/openbox.xml" <<'XML'
+<?xml version="1.0" encoding="UTF-8"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <focus><focusNew>yes</focusNew><followMouse>no</followMouse></focus>
+  <desktops><number>1</number></desktops>
+  <keyboard></keyboard>
+  <mouse></mouse>
+</openbox_config>
+XML
+  openbox --sm-disable --config-file "$QUELT_DESKTOP_DIR/openbox.xml" >"$QUELT_DESKTOP_DIR/openbox.log" 2>&1 &
   openbox_pid=$!
   trap 'kill "$openbox_pid" 2>/dev/null || true; wait "$openbox_pid" 2>/dev/null || true' EXIT
   deadline=$((SECONDS + kStartSeconds))

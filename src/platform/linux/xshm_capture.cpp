@@ -117,8 +117,28 @@ std::shared_ptr<CapturedImage> grabPlain(::Display* display, int x, int y, int w
 
 }  // namespace
 
+XShmCapture::~XShmCapture() {
+  for (auto& worker : workers_) worker.thread.join();
+}
+
+void XShmCapture::start(std::function<void()> work) {
+  auto done = std::make_shared<std::atomic<bool>>(false);
+  std::lock_guard<std::mutex> lock(mutex_);
+  // Threads that have finished are joined here, so none piles up.
+  std::erase_if(workers_, [](Worker& worker) {
+    if (!worker.done->load()) return false;
+    worker.thread.join();
+    return true;
+  });
+  workers_.push_back(Worker{std::thread([work = std::move(work), done] {
+                              work();
+                              done->store(true);
+                            }),
+                            done});
+}
+
 void XShmCapture::getShareableContent(ContentHandler handler) {
-  std::thread([handler = std::move(handler)] {
+  start([handler = std::move(handler)] {
     DisplayPtr display(XOpenDisplay(nullptr));
     if (!display) {
       handler(std::nullopt, CaptureError{"no X display to capture (is DISPLAY set?)"});
@@ -130,12 +150,12 @@ void XShmCapture::getShareableContent(ContentHandler handler) {
     }
     display.reset();
     handler(std::move(content), std::nullopt);
-  }).detach();
+  });
 }
 
 void XShmCapture::captureImage(const CaptureDisplay& target, int width, int height, bool,
                                ImageHandler handler) {
-  std::thread([target, width, height, handler = std::move(handler)] {
+  start([target, width, height, handler = std::move(handler)] {
     DisplayPtr display(XOpenDisplay(nullptr));
     if (!display) {
       handler(nullptr, CaptureError{"no X display to capture (is DISPLAY set?)"});
@@ -163,7 +183,7 @@ void XShmCapture::captureImage(const CaptureDisplay& target, int width, int heig
       return;
     }
     handler(std::move(image), std::nullopt);
-  }).detach();
+  });
 }
 
 std::optional<std::vector<uint8_t>> XShmCapture::pngRepresentation(const CapturedImage& image) {
