@@ -36,7 +36,7 @@ class FixtureCase(unittest.TestCase):
         self.app.wait_report(lambda r: r.get("ready"), what="ready")
         harness.wait_active(self.bus, self.app)
         self.helper = harness.Helper()
-        self.addCleanup(self.helper.close)
+        self.addCleanup(self.helper.close_cleanly)
         readiness = self.helper.result("request-permissions")
         self.assertEqual(readiness["state"], "ready", readiness)
 

@@ -99,6 +99,7 @@ class Helper:
                                     "observedForeground": foreground, "action": action}, timeout)
 
     def close(self):
+        """Ends the input; the exit status, after checking that nothing went to stderr."""
         if self.proc.poll() is None:
             self.proc.stdin.close()
             try:
@@ -106,9 +107,15 @@ class Helper:
             except subprocess.TimeoutExpired:
                 self.proc.kill()
                 self.proc.wait()
+        errors = self.proc.stderr.read()
         self.proc.stdout.close()
         self.proc.stderr.close()
+        assert not errors, "the helper wrote to stderr: " + errors.decode(errors="replace")
         return self.proc.returncode
+
+    def close_cleanly(self):
+        status = self.close()
+        assert status == 0, f"the helper exited with status {status}"
 
 
 def nodes(tree):

@@ -26,8 +26,8 @@ class WidgetFactory(unittest.TestCase):
 
     @classmethod
     def tearDownClass(cls):
-        cls.helper.close()
         cls.app.close()
+        cls.helper.close_cleanly()
 
     def observe(self):
         observation = self.helper.observe()
