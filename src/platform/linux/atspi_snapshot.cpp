@@ -1,7 +1,6 @@
 #include "platform/linux/atspi_snapshot.h"
 
 #include <atspi/atspi-constants.h>
-#include <dbus/dbus.h>
 
 #include <utility>
 
@@ -91,15 +90,22 @@ AtspiSnapshot::Node& AtspiSnapshot::node(const ObjectRef& object) { return nodes
 
 bool AtspiSnapshot::answering(const std::string& bus) const { return !notAnswering_.contains(bus); }
 
+DBusConnection* AtspiSnapshot::connectionFor(const std::string& bus) {
+  bool timedOut = false;
+  DBusConnection* connection = bus_.connectionFor(bus, timedOut);
+  if (timedOut) notAnswering_.insert(bus);
+  return answering(bus) ? connection : nullptr;
+}
+
 PendingCall AtspiSnapshot::send(const std::string& bus, Message message) {
   if (!answering(bus)) return PendingCall();
-  return PendingCall::send(bus_.connection(), std::move(message), kAccessibilityCallTimeoutMs);
+  return PendingCall::send(connectionFor(bus), std::move(message), kAccessibilityCallTimeoutMs);
 }
 
 CallResult AtspiSnapshot::call(const std::string& bus, Message message) {
   sync();
   if (!answering(bus)) return CallResult{};
-  auto result = callBlocking(bus_.connection(), std::move(message), kAccessibilityCallTimeoutMs);
+  auto result = callBlocking(connectionFor(bus), std::move(message), kAccessibilityCallTimeoutMs);
   if (result.timedOut) notAnswering_.insert(bus);
   return result;
 }
@@ -121,13 +127,10 @@ std::optional<T>& AtspiSnapshot::resolve(const std::string& bus, Slot<T>& slot, 
 }
 
 void AtspiSnapshot::advanceWave() {
-  DBusConnection* connection = bus_.connection();
-  if (advancing_ || !connection) return;
+  if (advancing_ || !bus_.connection()) return;
   advancing_ = true;
   // Dispatching completes the calls whose replies are in; their callbacks queue the lists.
-  dbus_connection_read_write(connection, 0);
-  while (dbus_connection_dispatch(connection) == DBUS_DISPATCH_DATA_REMAINS) {
-  }
+  bus_.dispatchArrived();
   while (!arrivedChildren_.empty() && prefetched_ < consumed_ + kPrefetchAhead) {
     const std::string key = std::move(arrivedChildren_.front());
     arrivedChildren_.pop_front();
@@ -146,7 +149,7 @@ void AtspiSnapshot::advanceWave() {
 void AtspiSnapshot::fetchBulk(const std::string& bus, Application& app) {
   app.bulkTried = true;
   if (!answering(bus)) return;
-  auto result = callBlocking(bus_.connection(),
+  auto result = callBlocking(connectionFor(bus),
                              Message::methodCall(ObjectRef{bus, "/org/a11y/atspi/cache"},
                                                  "org.a11y.atspi.Cache", "GetItems"),
                              kBulkTimeoutMs);

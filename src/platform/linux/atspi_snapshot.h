@@ -19,6 +19,8 @@
 
 #include "platform/linux/dbus_message_io.h"
 
+struct DBusConnection;
+
 namespace quelt {
 
 class A11yBus;
@@ -111,6 +113,7 @@ class AtspiSnapshot {
   void clear();
   Node& node(const ObjectRef& object);
   bool answering(const std::string& bus) const;
+  DBusConnection* connectionFor(const std::string& bus);
   PendingCall send(const std::string& bus, Message message);
   template <class T, class Parse>
   std::optional<T>& resolve(const std::string& bus, Slot<T>& slot, Parse parse);
