@@ -13,6 +13,8 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <optional>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -207,8 +209,19 @@ ProcessRun PosixProcesses::run(const std::string& executable,
   };
   const auto limit = std::chrono::duration_cast<SteadyClock::duration>(
       std::chrono::duration<double>(std::clamp(timeoutSeconds, 0.0, kLongestLimitSeconds)));
-  DelayedWork watchdog({{launchedAt + limit, [terminate] { terminate(SIGTERM); }},
-                        {launchedAt + limit + kKillGrace, [terminate] { terminate(SIGKILL); }}});
+  std::optional<DelayedWork> watchdog;
+  try {
+    watchdog.emplace(std::vector<DelayedWork::Step>{
+        {launchedAt + limit, [terminate] { terminate(SIGTERM); }},
+        {launchedAt + limit + kKillGrace, [terminate] { terminate(SIGKILL); }}});
+  } catch (const std::system_error&) {
+    // No thread for the watchdog: nothing could bound the wait, so the child ends now.
+    kill(-pid, SIGKILL);
+    kill(pid, SIGKILL);
+    close(fds[0]);
+    reap(pid);
+    return result;
+  }
 
   // Drain the pipe while waiting: a child whose output exceeds the pipe's buffer would
   // otherwise block on its write until the time limit killed it, and its answer would be lost.
@@ -227,7 +240,7 @@ ProcessRun PosixProcesses::run(const std::string& executable,
   }
   close(fds[0]);
   waitForExitUnreaped(pid);
-  watchdog.cancel();
+  watchdog->cancel();
   result.terminationStatus = reap(pid);
   return result;
 }
