@@ -101,6 +101,13 @@ class Actions(FixtureCase):
         again = self.observe()
         self.node(again, "AXStaticText", "Clicks: 1")
 
+    def test_vision_click_clicks_at_the_point(self):
+        observation = self.observe()
+        x, y = centre(self.node(observation, "AXButton", "Press me"))
+        self.act(observation, {"kind": "vision-click", "x": x, "y": y,
+                               "reason": "the button seen on the screenshot"})
+        self.app.wait_report(lambda r: r.get("clicks") == 1, what="one click")
+
     def test_click_without_press_action_clicks_with_the_pointer(self):
         observation = self.observe()
         entry = self.node(observation, "AXTextField", "Name")
