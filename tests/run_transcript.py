@@ -106,7 +106,10 @@ def run(args):
             command = [args.sim, desktop, "--events", events_path]
         else:
             command = [args.helper]
-        proc = subprocess.run(command, input=request_bytes, capture_output=True, timeout=120)
+        # The product helper must not find a real desktop session of whoever runs the tests.
+        env = {k: v for k, v in os.environ.items()
+               if k not in ("DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS")}
+        proc = subprocess.run(command, input=request_bytes, capture_output=True, timeout=120, env=env)
         events = read_lines(events_path) if os.path.exists(events_path) else []
 
     problems = []

@@ -104,7 +104,8 @@ TREE = ("accessibilityTree",)
 class ValidResponses(unittest.TestCase):
     def test_accepted(self):
         cases = [readiness(a, s) for a in (True, False) for s in (True, False)] + [
-            readiness(True, True, "linux", "linux-atspi"),
+            changed(readiness(True, True, "linux", "linux-atspi"), ("result", "detail"),
+                    "The accessibility bus and the X display are available."),
             {"id": "x", "ok": True, "result": {"stopped": True}},
             OBSERVATION,
             observed("accessibilityTree", delete=True),
@@ -144,6 +145,7 @@ class RefusedResponses(unittest.TestCase):
         (ready(False, True, "capabilities", []), "capabilities"),
         (ready(False, False, "detail", "Accessibility is missing."), "detail"),
         (readiness(True, True, "linux", "macos-ax"), "backend"),
+        (readiness(True, True, "linux", "linux-atspi"), "detail"),
         (readiness(True, True, "windows", "uia"), "platform"),
         (ready(True, True, "bundleIdentifier", None), "bundleIdentifier"),
         (ready(True, True, "extra", 1), "extra"),
