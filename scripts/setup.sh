@@ -19,3 +19,6 @@ if ((${#missing[@]})); then
   apt-get update -qq
   apt-get install -y -qq "${missing[@]}"
 fi
+
+# The Linux desktop backend and the real-desktop tests it is checked with.
+bash "$(dirname "$0")/install-linux-desktop.sh"
