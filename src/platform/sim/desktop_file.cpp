@@ -1,5 +1,6 @@
 #include "platform/sim/desktop_file.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <initializer_list>
@@ -45,6 +46,8 @@ void requireArray(const json& value, const std::string& path) {
   if (!value.is_array()) fail(path, "must be a list");
 }
 
+// A value form is told by its keys, so a key outside them makes it another (invalid) form.
+// Elsewhere the format names the keys it reads and others are left alone.
 void allowOnly(const json& object, const std::string& path,
                std::initializer_list<std::string_view> keys) {
   for (auto it = object.begin(); it != object.end(); ++it) {
@@ -111,7 +114,6 @@ std::optional<T> optionalMember(const json& object, std::string_view key, const 
 ToolRun toolRunOf(const json& value, const std::string& path) {
   if (value.is_string()) return ToolRun{0, value.get<std::string>(), false};
   if (!value.is_object()) fail(path, "must be a string or {\"status\", \"stdout\", \"hangs\"}");
-  allowOnly(value, path, {"status", "stdout", "hangs"});
   ToolRun run;
   if (auto it = value.find("status"); it != value.end()) {
     run.status =
@@ -125,7 +127,6 @@ ToolRun toolRunOf(const json& value, const std::string& path) {
 
 FrontmostPatch frontmostPatchOf(const json& value, const std::string& path) {
   requireObject(value, path);
-  allowOnly(value, path, {"lsappinfo", "windowList", "workspace"});
   FrontmostPatch patch;
   if (auto it = value.find("lsappinfo"); it != value.end()) {
     std::string p = member(path, "lsappinfo");
@@ -133,7 +134,6 @@ FrontmostPatch frontmostPatchOf(const json& value, const std::string& path) {
       patch.lsappinfo.emplace(std::nullopt);
     } else {
       requireObject(*it, p);
-      allowOnly(*it, p, {"front", "info"});
       Lsappinfo tool;
       tool.front = optionalMember(*it, "front", p, toolRunOf);
       tool.info = optionalMember(*it, "info", p, toolRunOf);
@@ -221,7 +221,6 @@ class Loader {
     auto it = document.find("clock");
     if (it == document.end()) return;
     requireObject(*it, "clock");
-    allowOnly(*it, "clock", {"start"});
     if (auto start = it->find("start"); start != it->end()) {
       std::optional<double> seconds = parseIsoTime(stringOf(*start, "clock.start"));
       if (!seconds)
@@ -234,7 +233,6 @@ class Loader {
     auto it = document.find("permissions");
     if (it == document.end()) return;
     requireObject(*it, "permissions");
-    allowOnly(*it, "permissions", {"accessibility", "screenRecording", "grantOnRequest"});
     Permissions& p = desktop_.permissions;
     p.accessibility = optionalMember(*it, "accessibility", "permissions", boolOf).value_or(true);
     p.screenRecording =
@@ -246,7 +244,6 @@ class Loader {
     auto it = document.find("display");
     if (it == document.end()) return;
     requireObject(*it, "display");
-    allowOnly(*it, "display", {"x", "y", "width", "height"});
     Rect& d = desktop_.display;
     d.origin.x = optionalMember(*it, "x", "display", numberOf).value_or(d.origin.x);
     d.origin.y = optionalMember(*it, "y", "display", numberOf).value_or(d.origin.y);
@@ -264,7 +261,6 @@ class Loader {
       const json& a = (*it)[i];
       std::string path = item("applications", i);
       requireObject(a, path);
-      allowOnly(a, path, {"pid", "name", "bundleIdentifier", "running", "element"});
       Application app;
       app.pid = pidOf(required(a, "pid", path), member(path, "pid"));
       for (const Application& other : desktop_.applications) {
@@ -284,10 +280,6 @@ class Loader {
   size_t loadElement(const json& e, const std::string& path, int32_t pid,
                      std::optional<size_t> parent, const std::string& nodePath, int depth) {
     requireObject(e, path);
-    allowOnly(e, path,
-              {"label", "attributes", "role", "subrole", "title", "description", "value", "enabled",
-               "focused", "frame", "children", "unreadable", "actions", "actionNamesFail",
-               "failingActions", "settable", "boundsForRange", "on", "wheelScrolls"});
     const size_t index = desktop_.nodes.size();
     desktop_.nodes.emplace_back();
     childrenGiven_.push_back(false);
@@ -421,21 +413,22 @@ class Loader {
     Screen& s = desktop_.screen;
     auto it = document.find("screen");
     if (it == document.end() || !it->contains("displays")) {
-      s.displays.push_back({1, static_cast<int>(std::lround(desktop_.display.size.width)),
-                            static_cast<int>(std::lround(desktop_.display.size.height))});
+      // The display's size in whole pixels, within what a capture can be made at.
+      auto side = [](double points) {
+        return static_cast<int>(
+            std::lround(std::min(points, static_cast<double>(kMaxDisplaySide))));
+      };
+      s.displays.push_back(
+          {1, side(desktop_.display.size.width), side(desktop_.display.size.height)});
     }
     if (it == document.end()) return;
     requireObject(*it, "screen");
-    allowOnly(*it, "screen",
-              {"displays", "mainDisplayID", "contentError", "imageError", "noContent", "noImage",
-               "pngFails"});
     if (auto d = it->find("displays"); d != it->end()) {
       requireArray(*d, "screen.displays");
       for (size_t i = 0; i < d->size(); ++i) {
         std::string p = item("screen.displays", i);
         const json& display = (*d)[i];
         requireObject(display, p);
-        allowOnly(display, p, {"displayID", "width", "height"});
         CaptureDisplay c;
         c.displayID = static_cast<uint32_t>(
             integerOf(required(display, "displayID", p), member(p, "displayID"), 0,
@@ -464,7 +457,6 @@ class Loader {
     auto it = document.find("inputSources");
     if (it == document.end()) return;
     requireObject(*it, "inputSources");
-    allowOnly(*it, "inputSources", {"selected", "sources", "current"});
     InputSourcesState& state = desktop_.inputSources;
     if (auto s = it->find("selected"); s != it->end()) state.selected = *s;
     if (auto list = it->find("sources"); list != it->end()) {
@@ -474,13 +466,12 @@ class Loader {
         std::string p = item("inputSources.sources", i);
         const json& s = (*list)[i];
         requireObject(s, p);
-        allowOnly(
-            s, p,
-            {"id", "category", "type", "asciiCapable", "enabled", "selectCapable", "selectFails"});
         InputSourceRecord r;
-        r.id = stringOf(required(s, "id", p), member(p, "id"));
+        r.id = optionalMember(s, "id", p, stringOf);
         for (const InputSourceRecord& other : *state.sources) {
-          if (other.id == r.id) fail(member(p, "id"), "id " + inQuotes(r.id) + " is used twice");
+          if (r.id && other.id == r.id) {
+            fail(member(p, "id"), "id " + inQuotes(*r.id) + " is used twice");
+          }
         }
         r.category = optionalMember(s, "category", p, stringOf);
         r.type = optionalMember(s, "type", p, stringOf);
@@ -506,7 +497,6 @@ class Loader {
     auto it = document.find("eventFailures");
     if (it == document.end()) return;
     requireObject(*it, "eventFailures");
-    allowOnly(*it, "eventFailures", {"mouse", "keyboard", "scroll"});
     auto count = [&](const char* key) -> std::optional<int64_t> {
       auto n = it->find(key);
       if (n == it->end()) return std::nullopt;
@@ -524,7 +514,6 @@ class Loader {
       std::string p = item("timeline", i);
       const json& entry = (*it)[i];
       requireObject(entry, p);
-      allowOnly(entry, p, {"atMs", "changes"});
       TimedChanges timed;
       timed.atUs = microsecondsOf(required(entry, "atMs", p), member(p, "atMs"));
       timed.changes = changesOf(required(entry, "changes", p), member(p, "changes"));
@@ -550,7 +539,11 @@ class Loader {
         for (size_t c : node.children) children.push_back(elementAt(c));
         node.attributes.emplace("AXChildren", std::move(children));
       }
-      if (node.parent) node.attributes.emplace("AXParent", elementAt(*node.parent));
+      if (node.parent) {
+        // Copied, not moved: GCC 12 warns falsely about moving this variant here.
+        const AXValue parentValue(elementAt(*node.parent));
+        node.attributes.try_emplace("AXParent", parentValue);
+      }
     }
     for (size_t i = 0; i < desktop_.nodes.size(); ++i) {
       if (desktop_.nodes[i].attributes.count("AXWindow") != 0) continue;
@@ -629,7 +622,6 @@ class Loader {
 
   Change changeOf(const json& c, const std::string& path) const {
     requireObject(c, path);
-    allowOnly(c, path, {"set", "remove", "frontmost", "afterMs"});
     int kinds = static_cast<int>(c.contains("set")) + static_cast<int>(c.contains("remove")) +
                 static_cast<int>(c.contains("frontmost"));
     if (kinds != 1) fail(path, "must hold exactly one of \"set\", \"remove\" and \"frontmost\"");
@@ -640,7 +632,6 @@ class Loader {
     if (auto it = c.find("set"); it != c.end()) {
       std::string p = member(path, "set");
       requireObject(*it, p);
-      allowOnly(*it, p, {"element", "attribute", "value"});
       change.kind = Change::Kind::set;
       change.node = labelled(required(*it, "element", p), member(p, "element"));
       change.attribute = stringOf(required(*it, "attribute", p), member(p, "attribute"));
@@ -648,7 +639,6 @@ class Loader {
     } else if (auto r = c.find("remove"); r != c.end()) {
       std::string p = member(path, "remove");
       requireObject(*r, p);
-      allowOnly(*r, p, {"element", "attribute"});
       change.kind = Change::Kind::remove;
       change.node = labelled(required(*r, "element", p), member(p, "element"));
       change.attribute = stringOf(required(*r, "attribute", p), member(p, "attribute"));

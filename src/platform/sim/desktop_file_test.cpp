@@ -46,8 +46,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{R"({"applications": [{"pid": 1, "element": {}}, {"pid": 1, "element": {}}]})",
                 "applications[1].pid", "used twice"},
         BadFile{R"({"applications": [{"pid": 1}]})", "applications[0].element", "is missing"},
-        BadFile{APP_WITH(R"({}, {}, {"colour": "red"})"),
-                "applications[0].element.children[0].children[2].colour", "unknown key"},
+        BadFile{APP_WITH(R"({}, {}, {"chidren": "a typo"}, {"label": 3})"),
+                "applications[0].element.children[0].children[3].label", "must be a string"},
         BadFile{APP_WITH(R"({"label": "a"}, {"label": "a"})"),
                 "applications[0].element.children[0].children[1].label", "used twice"},
         BadFile{APP_WITH(R"({"label": "a\nb"}, {"label": "a\nb"})"),
@@ -72,6 +72,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{APP_WITH(R"({"actions": ["AXPress"], "failingActions": ["AXRaise"]})"),
                 "applications[0].element.children[0].children[0].failingActions",
                 "not among the actions"},
+        BadFile{
+            APP_WITH(R"({"boundsForRange": {"x": 1, "y": 2, "width": 3, "height": 4, "z": 5}})"),
+            "applications[0].element.children[0].children[0].boundsForRange.z", "unknown key"},
         BadFile{APP_WITH(R"({"boundsForRange": "maybe"})"),
                 "applications[0].element.children[0].children[0].boundsForRange", "\"not-a-rect\""},
         BadFile{
@@ -100,12 +103,22 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{R"({"timeline": [{"atMs": -5, "changes": []}]})", "timeline[0].atMs",
                 "milliseconds"},
         BadFile{R"({"timeline": [{"atMs": 5, "changes": [{"afterMs": 3}]}]})",
-                "timeline[0].changes[0]", "exactly one of"},
-        BadFile{R"({"timeline": [{"atMs": 5, "changes": [{"frontmost": {"windowLists": []}}]}]})",
-                "timeline[0].changes[0].frontmost.windowLists", "unknown key"}));
+                "timeline[0].changes[0]", "exactly one of"}));
 
-TEST(DesktopFile, UnknownTopLevelKeysAreIgnored) {
-  EXPECT_NO_THROW(SimDesktop::fromText(R"({"comment": "a scripted desktop"})"));
+// The format names the keys it reads; any other key, at any level, is left alone.
+TEST(DesktopFile, KeysOutsideTheFormatAreIgnoredAtEveryLevel) {
+  auto desktop = SimDesktop::fromText(R"({"comment": "a scripted desktop",
+    "display": {"width": 800, "note": "half size"},
+    "applications": [{"pid": 7, "note": "the editor", "element": {"note": "root", "children": [
+      {"label": "w", "role": "AXWindow", "colour": "red"}]}}],
+    "frontmost": {"workspace": 7, "note": "-"},
+    "inputSources": {"note": "-", "sources": [{"id": "a", "note": "-"}, {"category": "c"}]},
+    "timeline": [{"atMs": 5, "note": "-", "changes": [
+      {"set": {"element": "w", "attribute": "AXTitle", "value": "T", "note": "-"}, "note": "-"},
+      {"frontmost": {"windowLists": []}}]}]})");
+  EXPECT_EQ(desktop->platform().display.mainDisplayBounds().size.width, 800);
+  desktop->platform().clock.sleepMicroseconds(5'000);
+  EXPECT_EQ(*desktop->attribute("w", "AXTitle")->get<std::string>(), "T");
 }
 
 TEST(DesktopFile, FillsTheDefaults) {
@@ -123,6 +136,9 @@ TEST(DesktopFile, FillsTheDefaults) {
   EXPECT_FALSE(d.frontmost.lsappinfo);
   EXPECT_FALSE(d.frontmost.windowList);
   EXPECT_FALSE(d.inputSources.sources);
+  // The capture display taken from the display's size stays within what can be captured.
+  sim::Desktop wide = sim::loadDesktop(nlohmann::json::parse(R"({"display": {"width": 1e12}})"));
+  EXPECT_EQ(wide.screen.displays[0].width, 16384);
 }
 
 TEST(DesktopFile, ReadsIsoTimes) {

@@ -109,7 +109,7 @@ struct Screen {
 };
 
 struct InputSourceRecord {
-  std::string id;
+  std::optional<std::string> id;  // nothing: the identifier cannot be read
   std::optional<std::string> category;
   std::optional<std::string> type;
   // An absent property is false.

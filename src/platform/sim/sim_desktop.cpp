@@ -68,7 +68,7 @@ std::optional<AXValue> SimDesktop::attribute(std::string_view label,
 std::string SimDesktop::currentInputSource() const {
   const sim::InputSourcesState& sources = state_->desktop.inputSources;
   if (!sources.current || !sources.sources) return "";
-  return (*sources.sources)[*sources.current].id;
+  return (*sources.sources)[*sources.current].id.value_or("");
 }
 
 }  // namespace quelt

@@ -48,7 +48,7 @@ class SimDesktop {
   // The current value of an attribute of the element with this label, after everything the
   // helper set and every change applied so far; nothing when absent.
   std::optional<AXValue> attribute(std::string_view label, std::string_view attribute) const;
-  // The identifier of the current input source, or "" when none.
+  // The identifier of the current input source, or "" when none is current or it has none.
   std::string currentInputSource() const;
   // Everything the desktop is at this moment: its model, clock, log and services.
   SimState& state();

@@ -52,47 +52,50 @@ bool creationFails(int64_t& creations, const std::optional<int64_t>& failFrom) {
   return failFrom && creations >= *failFrom;
 }
 
-}  // namespace
-
-void wheelScroll(Desktop& desktop, Point point, double verticalDelta, double horizontalDelta) {
-  Node* area = nullptr;
-  std::optional<Rect> areaBounds;
-  for (Node& node : desktop.nodes) {
-    if (!node.wheelScrolls) continue;
-    std::optional<Rect> bounds = nodeBounds(node);
-    if (bounds && contains(*bounds, point) && (area == nullptr || node.depth > area->depth)) {
-      area = &node;
-      areaBounds = bounds;
-    }
-  }
-  if (area == nullptr) return;
-
+// Moves the bars of one area by the event's deltas, scaled by the content's scrollable range.
+void scrollArea(Desktop& desktop, const Node& area, const Rect& areaBounds, double verticalDelta,
+                double horizontalDelta) {
   // The content is the largest child that is not a scroll bar; a child without bounds is 0.
+  // Of equal ones the earliest counts.
+  bool found = false;
   std::optional<Rect> content;
-  double largest = -1;
-  for (size_t child : area->children) {
+  double largest = 0;
+  for (size_t child : area.children) {
     const Node& c = desktop.nodes[child];
     if (isScrollBar(c)) continue;
     std::optional<Rect> bounds = nodeBounds(c);
     double product = bounds ? bounds->size.width * bounds->size.height : 0;
-    if (product > largest) {
+    if (!found || product > largest) {
+      found = true;
       largest = product;
       content = bounds;
     }
   }
-  for (size_t child : area->children) {
+  for (size_t child : area.children) {
     Node& bar = desktop.nodes[child];
     if (!isScrollBar(bar)) continue;
     std::optional<Rect> bounds = nodeBounds(bar);
     auto value = bar.attributes.find("AXValue");
     if (!bounds || value == bar.attributes.end() || !value->second.is<double>()) continue;
     bool vertical = bounds->size.width <= bounds->size.height;
-    double viewport = vertical ? areaBounds->size.height : areaBounds->size.width;
+    double viewport = vertical ? areaBounds.size.height : areaBounds.size.width;
     double extent = content ? (vertical ? content->size.height : content->size.width) : viewport;
     double divisor = extent - viewport > 1 ? extent - viewport : 1;
     double delta = vertical ? verticalDelta : horizontalDelta;
     double moved = *value->second.get<double>() - delta / divisor;
     value->second = std::clamp(moved, 0.0, 1.0);
+  }
+}
+
+}  // namespace
+
+void wheelScroll(Desktop& desktop, Point point, double verticalDelta, double horizontalDelta) {
+  for (const Node& area : desktop.nodes) {
+    if (!area.wheelScrolls) continue;
+    std::optional<Rect> areaBounds = nodeBounds(area);
+    if (areaBounds && contains(*areaBounds, point)) {
+      scrollArea(desktop, area, *areaBounds, verticalDelta, horizontalDelta);
+    }
   }
 }
 

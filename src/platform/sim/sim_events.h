@@ -15,8 +15,8 @@ class SimState;
 
 namespace quelt::sim {
 
-// Moves the scroll bars of the innermost "wheelScrolls" area containing point. The deltas
-// are the event's point deltas: positive toward the start of the content.
+// Moves the scroll bars of every "wheelScrolls" area containing point, nested ones included.
+// The deltas are the event's point deltas: positive toward the start of the content.
 void wheelScroll(Desktop& desktop, Point point, double verticalDelta, double horizontalDelta);
 
 class SimEvents : public Events {

@@ -87,6 +87,23 @@ TEST(SimEvents, WheelMovesTheScrollBarsOfTheAreaUnderIt) {
   EXPECT_EQ(value(*desktop, "v"), 1);
 }
 
+TEST(SimEvents, WheelMovesEveryAreaUnderItNestedOnesIncluded) {
+  auto desktop = SimDesktop::fromText(R"({"applications": [{"pid": 3, "element": {"children": [
+    {"role": "AXScrollArea", "wheelScrolls": true, "frame": [0, 0, 300, 500], "children": [
+      {"role": "AXGroup", "frame": [0, 0, 300, 900]},
+      {"label": "outer", "role": "AXScrollBar", "frame": [290, 0, 10, 500], "value": 0.5},
+      {"role": "AXScrollArea", "wheelScrolls": true, "frame": [0, 0, 200, 100], "children": [
+        {"role": "AXGroup", "frame": [0, 0, 200, 300]},
+        {"label": "inner", "role": "AXScrollBar", "frame": [190, 0, 10, 100], "value": 0.5}]}]}
+    ]}}]})");
+  postWheel(desktop->platform().events, Point{50, 50}, -40, 0);
+  EXPECT_DOUBLE_EQ(value(*desktop, "outer"), 0.6);               // 40 / 400
+  EXPECT_DOUBLE_EQ(value(*desktop, "inner"), 0.7);               // 40 / 200
+  postWheel(desktop->platform().events, Point{50, 250}, 40, 0);  // outside the inner area
+  EXPECT_DOUBLE_EQ(value(*desktop, "outer"), 0.5);
+  EXPECT_DOUBLE_EQ(value(*desktop, "inner"), 0.7);
+}
+
 TEST(SimEvents, WheelWithoutLocationGoesWhereThePointerIs) {
   auto desktop = SimDesktop::fromText(kScrolling);
   Events& events = desktop->platform().events;

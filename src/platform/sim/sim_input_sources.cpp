@@ -65,7 +65,9 @@ int SimInputSources::selectInputSource(const InputSource& source) {
   const InputSourceRecord& record = (*state.sources)[*index];
   int result = record.selectFails ? -1 : 0;
   if (result == 0) state.current = index;
-  state_.record({{"selectInputSource", record.id}, {"result", result}});
+  // A source without an identifier is logged with null in its place.
+  state_.record({{"selectInputSource", record.id ? nlohmann::json(*record.id) : nlohmann::json()},
+                 {"result", result}});
   return result;
 }
 

@@ -61,6 +61,19 @@ TEST(SimInputSources, SelectingMakesCurrentUnlessItFails) {
                             "result": 0})"));
 }
 
+TEST(SimInputSources, ASourceWithoutIdHasAnIdentifierThatCannotBeRead) {
+  auto desktop = SimDesktop::fromText(R"({"inputSources": {"sources": [
+    {"category": "TISCategoryKeyboardInputSource"}, {"id": "b"}]}})");
+  InputSources& sources = desktop->platform().inputSources;
+  auto all = *sources.createInputSourceList(nullptr, true);
+  ASSERT_EQ(all.size(), 2u);
+  EXPECT_FALSE(sources.inputSourceID(all[0]));
+  EXPECT_EQ(sources.selectInputSource(all[0]), 0);
+  EXPECT_EQ(desktop->currentInputSource(), "");
+  EXPECT_EQ(desktop->events().back(),
+            json::parse(R"({"t": 0, "selectInputSource": null, "result": 0})"));
+}
+
 TEST(SimInputSources, WithoutSourcesTheServiceGivesNoList) {
   auto desktop = SimDesktop::fromText("{}");
   InputSources& sources = desktop->platform().inputSources;
