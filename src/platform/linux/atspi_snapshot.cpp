@@ -2,6 +2,7 @@
 
 #include <atspi/atspi-constants.h>
 
+#include <algorithm>
 #include <utility>
 
 #include "platform/linux/a11y_bus.h"
@@ -164,6 +165,7 @@ void AtspiSnapshot::fetchBulk(const std::string& bus, Application& app) {
     core.name = std::move(item.name);
     core.description = std::move(item.description);
     core.childCount = item.childCount;
+    core.hasAction = item.hasAction;
     app.bulk.emplace(std::move(item.path), std::move(core));
   }
 }
@@ -386,6 +388,19 @@ std::optional<std::vector<std::string>> AtspiSnapshot::actionNames(const ObjectR
   Node& n = node(object);
   if (n.actions.resolved) return n.actions.value;
   n.actions.requested = n.actions.resolved = true;
+  // Asking an element without actions for them makes some toolkits complain on stderr.
+  std::optional<bool> hasAction = n.fromBulk ? n.bulk.hasAction : std::nullopt;
+  if (!hasAction) {
+    auto interfaces = readFirstStrings(
+        call(object.bus, Message::methodCall(object, kAccessible, "GetInterfaces")).reply);
+    if (!interfaces) return std::nullopt;
+    hasAction = std::find(interfaces->begin(), interfaces->end(), "org.a11y.atspi.Action") !=
+                interfaces->end();
+  }
+  if (!*hasAction) {
+    n.actions.value = std::vector<std::string>{};
+    return n.actions.value;
+  }
   auto count =
       readInt32(call(object.bus, propertyGet(object, "org.a11y.atspi.Action", "NActions")).reply);
   if (!count) return std::nullopt;

@@ -37,6 +37,7 @@ struct NodeCore {
   std::optional<std::string> name;
   std::optional<std::string> description;
   std::optional<int32_t> childCount;
+  std::optional<bool> hasAction;  // known from the bulk list only
 };
 
 // The Value interface of an element.
