@@ -1,6 +1,7 @@
 // Runs quelt-desktop-sim itself: a bad desktop file ends it with status 2 and one line on
 // standard error that names the file and the JSON path of the problem.
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -20,10 +21,13 @@ struct Outcome {
 };
 
 Outcome runSimulator(const std::string& desktopText, const std::string& input) {
-  std::string dir = testing::TempDir();
-  std::string desktop = dir + "sim_executable_desktop.json";
-  std::string in = dir + "sim_executable_in.jsonl";
-  std::string err = dir + "sim_executable_err.txt";
+  // CTest runs each test in its own process, in parallel: the files must not be shared.
+  const std::string dir = testing::TempDir() + "sim_executable_" +
+                          testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
+                          std::to_string(getpid()) + "_";
+  std::string desktop = dir + "desktop.json";
+  std::string in = dir + "in.jsonl";
+  std::string err = dir + "err.txt";
   std::ofstream(desktop) << desktopText;
   std::ofstream(in) << input;
   std::string command = std::string("'") + QUELT_SIM_EXECUTABLE + "' '" + desktop + "' < '" + in +
@@ -38,6 +42,9 @@ Outcome runSimulator(const std::string& desktopText, const std::string& input) {
   outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   std::ifstream errFile(err);
   outcome.stderrText.assign(std::istreambuf_iterator<char>(errFile), {});
+  std::remove(desktop.c_str());
+  std::remove(in.c_str());
+  std::remove(err.c_str());
   return outcome;
 }
 
@@ -47,7 +54,7 @@ TEST(SimExecutable, BadDesktopFileExitsWithStatus2AndItsPath) {
       "{\"id\":\"1\",\"method\":\"readiness\"}\n");
   EXPECT_EQ(outcome.status, 2);
   EXPECT_EQ(outcome.stdoutText, "");  // stdin was never read
-  EXPECT_NE(outcome.stderrText.find("sim_executable_desktop.json: "
+  EXPECT_NE(outcome.stderrText.find("desktop.json: "
                                     "applications[0].element.children[1].frame: "),
             std::string::npos)
       << outcome.stderrText;
