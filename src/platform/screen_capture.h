@@ -44,8 +44,8 @@ class ScreenCapture {
   // On-screen windows only, desktop windows included.
   virtual void getShareableContent(ContentHandler handler) = 0;
   // Captures the whole display (no application or window excluded) at width x height pixels.
-  virtual void captureImage(const CaptureDisplay& display, int width, int height,
-                            bool showsCursor, ImageHandler handler) = 0;
+  virtual void captureImage(const CaptureDisplay& display, int width, int height, bool showsCursor,
+                            ImageHandler handler) = 0;
   // PNG file bytes of the image, or nothing when encoding fails.
   virtual std::optional<std::vector<uint8_t>> pngRepresentation(const CapturedImage& image) = 0;
 };
