@@ -103,32 +103,20 @@ std::optional<InputEvent> SimEvents::createMouseEvent(EventType type, Point posi
                                                       MouseButton button) {
   state_.enter();
   if (creationFails(mouseCreations, state_.desktop.eventFailures.mouse)) return std::nullopt;
-  InputEvent event;
-  event.type = type;
-  event.location = position;
-  event.button = button;
-  return event;
+  return InputEvent::mouse(type, position, button);
 }
 
 std::optional<InputEvent> SimEvents::createKeyboardEvent(uint16_t virtualKey, bool keyDown) {
   state_.enter();
   if (creationFails(keyboardCreations, state_.desktop.eventFailures.keyboard)) return std::nullopt;
-  InputEvent event;
-  event.type = keyDown ? EventType::keyDown : EventType::keyUp;
-  event.keyCode = virtualKey;
-  return event;
+  return InputEvent::keyboard(virtualKey, keyDown);
 }
 
 std::optional<InputEvent> SimEvents::createScrollWheelEvent(int32_t wheel1, int32_t wheel2,
                                                             int32_t wheel3) {
   state_.enter();
   if (creationFails(scrollCreations, state_.desktop.eventFailures.scroll)) return std::nullopt;
-  InputEvent event;
-  event.type = EventType::scrollWheel;
-  event.wheel1 = wheel1;
-  event.wheel2 = wheel2;
-  event.wheel3 = wheel3;
-  return event;
+  return InputEvent::scrollWheel(wheel1, wheel2, wheel3);
 }
 
 void SimEvents::post(const InputEvent& event) {
