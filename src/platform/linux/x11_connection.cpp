@@ -16,6 +16,26 @@ int ignoreIoError(Display*) { return 0; }
 // and the next request opens a new one.
 void markBroken(Display*, void* connection) { *static_cast<bool*>(connection) = true; }
 
+// One read of a window property (at most 4 MiB of it), freed when it goes out of scope.
+struct WindowProperty {
+  WindowProperty(Display* display, X11Window window, Atom property) {
+    unsigned long after = 0;
+    ok = XGetWindowProperty(display, window, property, 0, 1 << 20, False, AnyPropertyType, &type,
+                            &format, &count, &after, &data) == Success;
+  }
+  ~WindowProperty() {
+    if (data) XFree(data);
+  }
+  WindowProperty(const WindowProperty&) = delete;
+  WindowProperty& operator=(const WindowProperty&) = delete;
+
+  bool ok = false;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned char* data = nullptr;
+};
+
 std::string latin1ToUtf8(const unsigned char* bytes, unsigned long length) {
   std::string out;
   out.reserve(length);
@@ -80,41 +100,23 @@ std::optional<std::vector<unsigned long>> X11Connection::cardinals(X11Window win
                                                                    const char* property) {
   Display* d = display();
   if (!d || !window) return std::nullopt;
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  const int status = XGetWindowProperty(d, window, atom(property), 0, 1 << 20, False,
-                                        AnyPropertyType, &type, &format, &count, &after, &data);
-  std::optional<std::vector<unsigned long>> result;
-  if (status == Success && type != None && format == 32) {
-    // Format-32 items come back as longs, whatever the size of a long.
-    const auto* items = reinterpret_cast<const unsigned long*>(data);
-    result.emplace(items, items + count);
-  }
-  if (data) XFree(data);
-  return result;
+  const WindowProperty value(d, window, atom(property));
+  if (!value.ok || value.type == None || value.format != 32) return std::nullopt;
+  // Format-32 items come back as longs, whatever the size of a long.
+  const auto* items = reinterpret_cast<const unsigned long*>(value.data);
+  return std::vector<unsigned long>(items, items + value.count);
 }
 
 std::optional<std::string> X11Connection::text(X11Window window, const char* property) {
   Display* d = display();
   if (!d || !window) return std::nullopt;
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  const int status = XGetWindowProperty(d, window, atom(property), 0, 1 << 20, False,
-                                        AnyPropertyType, &type, &format, &count, &after, &data);
-  std::optional<std::string> result;
-  if (status == Success && format == 8 && data) {
-    if (type == atom("UTF8_STRING")) {
-      result.emplace(reinterpret_cast<const char*>(data), count);
-    } else if (type == XA_STRING) {
-      result = latin1ToUtf8(data, count);
-    }
+  const WindowProperty value(d, window, atom(property));
+  if (!value.ok || value.format != 8 || !value.data) return std::nullopt;
+  if (value.type == atom("UTF8_STRING")) {
+    return std::string(reinterpret_cast<const char*>(value.data), value.count);
   }
-  if (data) XFree(data);
-  return result;
+  if (value.type == XA_STRING) return latin1ToUtf8(value.data, value.count);
+  return std::nullopt;
 }
 
 bool X11Connection::hasXTest() {
