@@ -13,12 +13,4 @@ packages=(
   gtk-3-examples                                           # gtk3-widget-factory
   fonts-dejavu-core                                        # text rendering in the fixture
 )
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if ((${#missing[@]})); then
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+bash "$(dirname "$0")/apt-install-missing.sh" --no-install-recommends "${packages[@]}"

@@ -10,15 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev                     # tests, benchmarks
   python3 python3-jsonschema                                     # transcript runner, schema checks
 )
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if ((${#missing[@]})); then
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq "${missing[@]}"
-fi
+bash "$(dirname "$0")/apt-install-missing.sh" "${packages[@]}"
 
 # The Linux desktop backend and the real-desktop tests it is checked with.
 bash "$(dirname "$0")/install-linux-desktop.sh"
