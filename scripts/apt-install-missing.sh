@@ -13,6 +13,8 @@ for p in "$@"; do
 done
 if ((${#missing[@]})); then
   export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq "${options[@]}" "${missing[@]}"
+  # Wait for another apt or dpkg run to finish rather than fail on its lock.
+  lock=(-o DPkg::Lock::Timeout=900)
+  apt-get "${lock[@]}" update -qq
+  apt-get "${lock[@]}" install -y -qq "${options[@]}" "${missing[@]}"
 fi
