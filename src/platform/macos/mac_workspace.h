@@ -1,0 +1,16 @@
+// NSWorkspace, NSRunningApplication and the window server's window list.
+#pragma once
+
+#include "platform/workspace.h"
+
+namespace quelt::macos {
+
+class MacWorkspace : public Workspace {
+ public:
+  std::optional<RunningApplication> runningApplication(int32_t pid) override;
+  // Only as fresh as the main run loop has let it be: see run_loop_line_source.h.
+  std::optional<RunningApplication> frontmostApplication() override;
+  std::optional<nlohmann::json> onScreenWindowList() override;
+};
+
+}  // namespace quelt::macos

@@ -1,0 +1,81 @@
+#include "platform/macos/mac_workspace.h"
+
+#include <AppKit/AppKit.h>
+#include <CoreGraphics/CoreGraphics.h>
+
+#include "platform/macos/cf_ref.h"
+#include "platform/macos/cf_values.h"
+#include "platform/macos/conversions/window_record.h"
+
+namespace quelt::macos {
+namespace {
+
+std::optional<std::string> stringOf(NSString* text) {
+  if (text == nil) return std::nullopt;
+  return stringFromCF((__bridge CFStringRef)text);
+}
+
+std::optional<RunningApplication> record(NSRunningApplication* application) {
+  if (application == nil) return std::nullopt;
+  return RunningApplication{application.processIdentifier, stringOf(application.localizedName),
+                            stringOf(application.bundleIdentifier)};
+}
+
+std::optional<WindowValue> windowValue(CFDictionaryRef window, CFStringRef key) {
+  const auto value = static_cast<CFTypeRef>(CFDictionaryGetValue(window, key));
+  if (value == nullptr) return std::nullopt;
+  const CFTypeID type = CFGetTypeID(value);
+  if (type == CFNumberGetTypeID()) return readNumber(static_cast<CFNumberRef>(value));
+  if (type == CFBooleanGetTypeID()) {
+    return static_cast<bool>(CFBooleanGetValue(static_cast<CFBooleanRef>(value)));
+  }
+  if (type == CFStringGetTypeID()) {
+    if (std::optional<std::string> text = stringFromCF(static_cast<CFStringRef>(value))) {
+      return *text;
+    }
+  }
+  return OtherValue{};
+}
+
+WindowFields windowFields(CFTypeRef entry) {
+  WindowFields fields;
+  if (entry == nullptr || CFGetTypeID(entry) != CFDictionaryGetTypeID()) {
+    fields.isDictionary = false;
+    return fields;
+  }
+  const auto window = static_cast<CFDictionaryRef>(entry);
+  fields.layer = windowValue(window, kCGWindowLayer);
+  fields.ownerPID = windowValue(window, kCGWindowOwnerPID);
+  fields.number = windowValue(window, kCGWindowNumber);
+  fields.ownerName = windowValue(window, kCGWindowOwnerName);
+  return fields;
+}
+
+}  // namespace
+
+std::optional<RunningApplication> MacWorkspace::runningApplication(int32_t pid) {
+  @autoreleasepool {
+    return record([NSRunningApplication runningApplicationWithProcessIdentifier:pid]);
+  }
+}
+
+std::optional<RunningApplication> MacWorkspace::frontmostApplication() {
+  @autoreleasepool {
+    return record(NSWorkspace.sharedWorkspace.frontmostApplication);
+  }
+}
+
+std::optional<nlohmann::json> MacWorkspace::onScreenWindowList() {
+  CFRef<CFArrayRef> windows = CFRef<CFArrayRef>::adopt(CGWindowListCopyWindowInfo(
+      kCGWindowListOptionOnScreenOnly | kCGWindowListExcludeDesktopElements, kCGNullWindowID));
+  if (!windows) return std::nullopt;
+  nlohmann::json list = nlohmann::json::array();
+  const CFIndex count = CFArrayGetCount(windows.get());
+  for (CFIndex i = 0; i < count; ++i) {
+    list.push_back(windowRecord(
+        windowFields(static_cast<CFTypeRef>(CFArrayGetValueAtIndex(windows.get(), i)))));
+  }
+  return list;
+}
+
+}  // namespace quelt::macos
