@@ -56,7 +56,7 @@ __attribute__((availability(macos, introduced = 14.0)))
 @interface SCScreenshotManager : NSObject
 + (void)captureImageWithFilter:(SCContentFilter*)contentFilter
                  configuration:(SCStreamConfiguration*)config
-             completionHandler:(nullable void (^)(CGImageRef _Nullable sampleBuffer,
+             completionHandler:(nullable void (^)(CGImageRef _Nullable image,
                                                   NSError* _Nullable error))completionHandler;
 @end
 
