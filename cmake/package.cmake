@@ -1,8 +1,6 @@
 # Packages of what cmake/install.cmake installs. In the build directory:
 #   cpack -G DEB                                     the Debian package
 #   cmake --build . --target package_source          the release tarball
-include_guard(GLOBAL)
-
 set(CPACK_PACKAGE_NAME quelt-desktop-control)
 set(CPACK_PACKAGE_VENDOR "Quelt Desktop Control project")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
