@@ -1,6 +1,7 @@
 # Packages of what cmake/install.cmake installs. In the build directory:
 #   cpack -G DEB                                     the Debian package
-#   cmake --build . --target package_source          the release tarball
+#   cmake --build . --target package_source          a source tarball (releases: git archive,
+#                                                    docs/macos.md)
 set(CPACK_PACKAGE_NAME quelt-desktop-control)
 set(CPACK_PACKAGE_VENDOR "Quelt Desktop Control project")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
