@@ -52,18 +52,18 @@ ProcessRun MacProcesses::run(const std::string& executable,
       if (task.running) [task terminate];
     });
     const int pid = task.processIdentifier;
-    dispatch_block_t kill = dispatch_block_create(0, ^{
+    dispatch_block_t forceKill = dispatch_block_create(0, ^{
       if (task.running) ::kill(pid, SIGKILL);
     });
     dispatch_after(afterSeconds(timeoutSeconds), queue, terminate);
-    dispatch_after(afterSeconds(timeoutSeconds + kKillGraceSeconds), queue, kill);
+    dispatch_after(afterSeconds(timeoutSeconds + kKillGraceSeconds), queue, forceKill);
 
     // Read to the end before waiting: a child that fills the pipe would otherwise block on
     // its write while we block on its exit. The end comes when the child exits or is ended.
     NSData* bytes = [output.fileHandleForReading readDataToEndOfFile];
     [task waitUntilExit];
     dispatch_block_cancel(terminate);
-    dispatch_block_cancel(kill);
+    dispatch_block_cancel(forceKill);
 
     result.terminationStatus = task.terminationReason == NSTaskTerminationReasonExit
                                    ? task.terminationStatus
