@@ -46,6 +46,12 @@ enum {
   kCGEventKeyUp = 11,
   kCGEventScrollWheel = 22,
 };
+enum {
+  kCGEventFlagMaskShift = 0x00020000,
+  kCGEventFlagMaskControl = 0x00040000,
+  kCGEventFlagMaskAlternate = 0x00080000,
+  kCGEventFlagMaskCommand = 0x00100000,
+};
 typedef uint32_t CGMouseButton;
 enum { kCGMouseButtonLeft = 0, kCGMouseButtonRight = 1, kCGMouseButtonCenter = 2 };
 typedef uint32_t CGEventTapLocation;
