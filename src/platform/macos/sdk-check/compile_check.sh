@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Compiles every macOS backend source on a machine without the Apple SDK, against the
 # stand-in declarations beside this script, for a macOS 14 target with clang: Objective-C++
-# with ARC and blocks for .mm files (.cpp files as C++ and once more as Objective-C++), every
-# warning an error; then clang's static analyzer with its CoreFoundation and Cocoa checkers,
-# failing on any report. It first proves that the check refuses what it must (self-test), so
+# with ARC and blocks for .mm files (for x86_64 and arm64), .cpp files as C++ and once more as
+# Objective-C++, every warning an error; then clang's static analyzer with its CoreFoundation
+# and Cocoa checkers, failing on any report. It first proves that the check refuses what it must (self-test), so
 # a toolchain that silently accepts everything cannot pass it.
 # Usage: compile_check.sh [clang++]   (exit 77 when no usable clang is found)
 set -euo pipefail
@@ -40,8 +40,14 @@ hostfix=(-U__nonnull -U__nullable -U__null_unspecified -D_GNU_SOURCE)
 warnings=(-Wall -Wextra -Werror -Wunguarded-availability -Wunguarded-availability-new
   -Wobjc-missing-property-synthesis -Wno-unused-command-line-argument)
 objcxx=(-x objective-c++ -fobjc-arc -fblocks -fobjc-runtime=macosx-14.0)
+# arm64 once more for the Objective-C++ files, where BOOL is bool: the x86_64 host headers are
+# reused, told they are on x86_64 for their word size, with the one x86 builtin libstdc++ calls
+# stubbed out. Only for the syntax check; the analyzer runs on x86_64.
+arm64=(-target arm64-apple-macos14.0 -mmacosx-version-min=14.0 -D__x86_64__=1
+  "-D__builtin_ia32_pause()=((void)0)")
 cxx=(-x c++ -fblocks)
 common=(-std=c++20 "${target[@]}" "${hostfix[@]}" "${includes[@]}" "${warnings[@]}")
+common_arm64=(-std=c++20 "${arm64[@]}" "${hostfix[@]}" "${includes[@]}" "${warnings[@]}")
 analyzer=(--analyze -Xclang -analyzer-werror
   -Xclang -analyzer-checker=osx.coreFoundation,osx.cocoa,osx.API,osx.NumberObjectConversion,osx.ObjCProperty
   -Xclang -analyzer-output=text -o /dev/null)
@@ -87,6 +93,7 @@ for source in "${sources[@]}"; do
   file=$src/$source
   if [[ $source == *.mm ]]; then
     check "$source" "$clang" -fsyntax-only "${common[@]}" "${objcxx[@]}" "$file"
+    check "$source (arm64)" "$clang" -fsyntax-only "${common_arm64[@]}" "${objcxx[@]}" "$file"
     check "$source (analyzer)" "$clang" "${analyzer[@]}" "${common[@]}" "${objcxx[@]}" "$file"
   else
     check "$source" "$clang" -fsyntax-only "${common[@]}" "${cxx[@]}" "$file"
