@@ -3,8 +3,8 @@
 # stand-in declarations beside this script, for a macOS 14 target with clang: Objective-C++
 # with ARC and blocks for .mm files (for x86_64 and arm64), .cpp files as C++ and once more as
 # Objective-C++, every warning an error; then clang's static analyzer with its CoreFoundation
-# and Cocoa checkers, failing on any report. It first proves that the check refuses what it must (self-test), so
-# a toolchain that silently accepts everything cannot pass it.
+# and Cocoa checkers, failing on any report. It first proves that the check refuses what it
+# must (self-test), so a toolchain that silently accepts everything cannot pass it.
 # Usage: compile_check.sh [clang++]   (exit 77 when no usable clang is found)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
