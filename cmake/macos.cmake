@@ -7,6 +7,13 @@
 # Libraries: ICU, libpng and nlohmann-json from Homebrew, found by the top-level find_package
 # calls through the prefixes added here; uuid is the system's (libSystem).
 
+# Best given on the command line (-DCMAKE_OSX_DEPLOYMENT_TARGET=14.0), before any compiler is
+# looked at; this is the fallback. SCScreenshotManager needs macOS 14, floating-point
+# std::to_chars 13.3.
+if(NOT CMAKE_OSX_DEPLOYMENT_TARGET)
+  set(CMAKE_OSX_DEPLOYMENT_TARGET "14.0" CACHE STRING "Minimum macOS version" FORCE)
+endif()
+
 enable_language(OBJCXX)
 
 # Homebrew keeps ICU out of its main prefix (keg-only), so name its prefix too.
@@ -19,11 +26,6 @@ if(QUELT_BREW)
       list(APPEND CMAKE_PREFIX_PATH "${prefix}")
     endif()
   endforeach()
-endif()
-
-if(NOT CMAKE_OSX_DEPLOYMENT_TARGET)
-  # SCScreenshotManager and floating-point std::to_chars need macOS 14 and 13.3.
-  set(CMAKE_OSX_DEPLOYMENT_TARGET "14.0" CACHE STRING "Minimum macOS version" FORCE)
 endif()
 
 set(QUELT_MACOS_BUNDLE_IDENTIFIER "com.quelt.desktop-control" CACHE STRING
