@@ -24,10 +24,10 @@ std::optional<std::vector<Rect>> X11Display::displayBounds() {
   if (!primary || outputs.empty()) return std::nullopt;
   std::vector<Rect> displays;
   for (const X11Output& output : outputs) {
-    displays.push_back(Rect{Point{static_cast<double>(output.x - primary->x),
-                                  static_cast<double>(output.y - primary->y)},
-                            Size{static_cast<double>(output.width),
-                                 static_cast<double>(output.height)}});
+    displays.push_back(
+        Rect{Point{static_cast<double>(output.x - primary->x),
+                   static_cast<double>(output.y - primary->y)},
+             Size{static_cast<double>(output.width), static_cast<double>(output.height)}});
   }
   return displays;
 }
