@@ -48,6 +48,13 @@ WindowFields windowFields(CFTypeRef entry) {
   fields.ownerPID = windowValue(window, kCGWindowOwnerPID);
   fields.number = windowValue(window, kCGWindowNumber);
   fields.ownerName = windowValue(window, kCGWindowOwnerName);
+  fields.alpha = windowValue(window, kCGWindowAlpha);
+  const auto bounds = static_cast<CFTypeRef>(CFDictionaryGetValue(window, kCGWindowBounds));
+  CGRect rect{};
+  if (bounds != nullptr && CFGetTypeID(bounds) == CFDictionaryGetTypeID() &&
+      CGRectMakeWithDictionaryRepresentation(static_cast<CFDictionaryRef>(bounds), &rect)) {
+    fields.bounds = Rect{{rect.origin.x, rect.origin.y}, {rect.size.width, rect.size.height}};
+  }
   return fields;
 }
 

@@ -32,6 +32,7 @@ typedef uint16_t CGKeyCode;
 typedef uint32_t CGDirectDisplayID;
 typedef uint32_t CGWindowID;
 typedef int32_t CGError;
+enum { kCGErrorSuccess = 0 };
 typedef uint64_t CGEventFlags;
 
 typedef uint32_t CGEventType;
@@ -100,12 +101,17 @@ void CGEventPost(CGEventTapLocation tap, CGEventRef event);
 CGError CGWarpMouseCursorPosition(CGPoint newCursorPosition);
 CGDirectDisplayID CGMainDisplayID(void);
 CGRect CGDisplayBounds(CGDirectDisplayID display);
+CGError CGGetActiveDisplayList(uint32_t maxDisplays, CGDirectDisplayID* activeDisplays,
+                               uint32_t* displayCount);
 
 // Window list and the Screen Recording permission.
 extern const CFStringRef kCGWindowLayer;
 extern const CFStringRef kCGWindowOwnerPID;
 extern const CFStringRef kCGWindowNumber;
 extern const CFStringRef kCGWindowOwnerName;
+extern const CFStringRef kCGWindowAlpha;
+extern const CFStringRef kCGWindowBounds;
+bool CGRectMakeWithDictionaryRepresentation(CFDictionaryRef dict, CGRect* rect);
 CFArrayRef CGWindowListCopyWindowInfo(CGWindowListOption option, CGWindowID relativeToWindow);
 bool CGPreflightScreenCaptureAccess(void) __attribute__((availability(macos, introduced = 10.15)));
 bool CGRequestScreenCaptureAccess(void) __attribute__((availability(macos, introduced = 10.15)));
