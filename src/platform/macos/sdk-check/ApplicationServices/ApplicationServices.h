@@ -50,17 +50,19 @@ extern CFStringRef kAXTrustedCheckOptionPrompt;  // declared without const by th
 AXUIElementRef AXUIElementCreateApplication(pid_t pid);
 AXUIElementRef AXUIElementCreateSystemWide(void);
 CFTypeID AXUIElementGetTypeID(void);
+// The Copy functions' out-parameters hold a +1 reference on success, as the SDK marks them.
 AXError AXUIElementCopyAttributeValue(AXUIElementRef element, CFStringRef attribute,
-                                      CFTypeRef* value);
+                                      CFTypeRef* CF_RETURNS_RETAINED value);
 AXError AXUIElementSetAttributeValue(AXUIElementRef element, CFStringRef attribute,
                                      CFTypeRef value);
 AXError AXUIElementIsAttributeSettable(AXUIElementRef element, CFStringRef attribute,
                                        Boolean* settable);
-AXError AXUIElementCopyActionNames(AXUIElementRef element, CFArrayRef* names);
+AXError AXUIElementCopyActionNames(AXUIElementRef element, CFArrayRef* CF_RETURNS_RETAINED names);
 AXError AXUIElementPerformAction(AXUIElementRef element, CFStringRef action);
 AXError AXUIElementCopyParameterizedAttributeValue(AXUIElementRef element,
                                                    CFStringRef parameterizedAttribute,
-                                                   CFTypeRef parameter, CFTypeRef* result);
+                                                   CFTypeRef parameter,
+                                                   CFTypeRef* CF_RETURNS_RETAINED result);
 AXError AXUIElementSetMessagingTimeout(AXUIElementRef element, float timeoutInSeconds);
 
 AXValueRef AXValueCreate(AXValueType theType, const void* valuePtr);
