@@ -68,11 +68,15 @@ check() {  # check <what> <command...>
     echo "ok   $what"
   fi
 }
-refuse() {  # refuse <what> <command...>: the command must fail
-  local what=$1
-  shift
-  if "$@" >/dev/null 2>&1; then
+refuse() {  # refuse <what> <expected diagnostic> <command...>: must fail, and for that reason
+  local what=$1 expected=$2
+  shift 2
+  if out=$("$@" 2>&1); then
     echo "FAIL self-test: $what was accepted"
+    failed=1
+  elif ! grep -q -- "$expected" <<<"$out"; then
+    echo "FAIL self-test: $what was refused, but not with \"$expected\""
+    echo "$out"
     failed=1
   else
     echo "ok   self-test refuses $what"
@@ -80,12 +84,21 @@ refuse() {  # refuse <what> <command...>: the command must fail
 }
 
 selftest=$here/selftest
-refuse "an unbridged cast" "$clang" -fsyntax-only "${common[@]}" "${objcxx[@]}" "$selftest/unbridged_cast.mm"
-refuse "dispatch_release under ARC" "$clang" -fsyntax-only "${common[@]}" "${objcxx[@]}" "$selftest/dispatch_release.mm"
-refuse "an unguarded macOS 15 call" "$clang" -fsyntax-only "${common[@]}" "${objcxx[@]}" "$selftest/unguarded_availability.mm"
-refuse "a block writing a capture without __block" "$clang" -fsyntax-only "${common[@]}" "${objcxx[@]}" "$selftest/block_capture.mm"
-refuse "a leaked Create result" "$clang" "${analyzer[@]}" "${common[@]}" "${cxx[@]}" "$selftest/leak.cpp"
-refuse "a released Get result" "$clang" "${analyzer[@]}" "${common[@]}" "${cxx[@]}" "$selftest/over_release.cpp"
+syntax=("$clang" -fsyntax-only "${common[@]}" "${objcxx[@]}")
+analyze=("$clang" "${analyzer[@]}" "${common[@]}" "${cxx[@]}")
+refuse "an unbridged cast" "requires a bridged cast" "${syntax[@]}" "$selftest/unbridged_cast.mm"
+refuse "dispatch_release under ARC" "not available in automatic reference counting mode" \
+  "${syntax[@]}" "$selftest/dispatch_release.mm"
+refuse "an unguarded macOS 15 call" "only available on macOS 15.0 or newer" \
+  "${syntax[@]}" "$selftest/unguarded_availability.mm"
+refuse "a block writing a capture without __block" "missing __block type specifier" \
+  "${syntax[@]}" "$selftest/block_capture.mm"
+refuse "a leaked Create result" "Potential leak" "${analyze[@]}" "$selftest/leak.cpp"
+refuse "a released Get result" "Incorrect decrement" "${analyze[@]}" "$selftest/over_release.cpp"
+refuse "a Create result retained by CFRef" "Potential leak" \
+  "${analyze[@]}" "$selftest/owned_retained.cpp"
+refuse "a Get result adopted by CFRef" "Incorrect decrement" \
+  "${analyze[@]}" "$selftest/borrowed_adopted.cpp"
 
 mapfile -t sources < <(cd "$src" && ls platform/macos/*.mm platform/macos/*.cpp platform/macos/conversions/*.cpp |
   grep -v '_test\.cpp$' | sort)
