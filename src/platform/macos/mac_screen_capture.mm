@@ -17,7 +17,8 @@ namespace {
 
 constexpr size_t kBytesPerPixel = 4;
 // 8-bit RGBA in memory order R, G, B, A: the layout of CapturedImage.
-constexpr uint32_t kRgbaBitmapInfo = kCGImageAlphaPremultipliedLast | kCGBitmapByteOrder32Big;
+constexpr uint32_t kRgbaBitmapInfo = static_cast<uint32_t>(kCGImageAlphaPremultipliedLast) |
+                                     static_cast<uint32_t>(kCGBitmapByteOrder32Big);
 
 std::optional<CaptureError> captureError(NSError* error) {
   if (error == nil) return std::nullopt;

@@ -93,6 +93,8 @@ refuse "an unguarded macOS 15 call" "only available on macOS 15.0 or newer" \
   "${syntax[@]}" "$selftest/unguarded_availability.mm"
 refuse "a block writing a capture without __block" "missing __block type specifier" \
   "${syntax[@]}" "$selftest/block_capture.mm"
+refuse "an integer where the SDK takes an enumeration" "no matching function" \
+  "$clang" -fsyntax-only "${common[@]}" "${cxx[@]}" "$selftest/integer_for_enum.cpp"
 refuse "a leaked Create result" "Potential leak" "${analyze[@]}" "$selftest/leak.cpp"
 refuse "a released Get result" "Incorrect decrement" "${analyze[@]}" "$selftest/over_release.cpp"
 refuse "a Create result retained by CFRef" "Potential leak" \

@@ -26,8 +26,7 @@ NS_ASSUME_NONNULL_BEGIN
 @property NSInteger pixelsHigh;
 @end
 
-typedef NSUInteger NSBitmapImageFileType;
-enum {
+typedef NS_ENUM(NSUInteger, NSBitmapImageFileType) {
   NSBitmapImageFileTypeTIFF = 0,
   NSBitmapImageFileTypeBMP = 1,
   NSBitmapImageFileTypeGIF = 2,

@@ -11,8 +11,7 @@ QUELT_SDK_EXTERN_C_BEGIN
 
 typedef const struct __AXUIElement* AXUIElementRef;
 typedef const struct __AXValue* AXValueRef;
-typedef int32_t AXError;
-enum {
+typedef CF_ENUM(int32_t, AXError) {
   kAXErrorSuccess = 0,
   kAXErrorFailure = -25200,
   kAXErrorIllegalArgument = -25201,
@@ -25,8 +24,7 @@ enum {
   kAXErrorNoValue = -25212,
   kAXErrorParameterizedAttributeUnsupported = -25213,
 };
-typedef UInt32 AXValueType;
-enum {
+typedef CF_ENUM(UInt32, AXValueType) {
   kAXValueTypeIllegal = 0,
   kAXValueTypeCGPoint = 1,
   kAXValueTypeCGSize = 2,

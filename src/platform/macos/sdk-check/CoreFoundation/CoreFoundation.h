@@ -18,6 +18,23 @@
 // cast between them and object pointers without __bridge, as it does with the real SDK.
 #define CF_BRIDGED_TYPE(T) __attribute__((objc_bridge(T)))
 #define CF_BRIDGED_MUTABLE_TYPE(T) __attribute__((objc_bridge_mutable(T)))
+// Enumerations with a fixed underlying type. In C++ an enumeration is a type of its own, so an
+// integer does not convert to it unasked; option sets stay plain integers so they can be ORed.
+#if defined(__cplusplus)
+#define CF_ENUM(_type, _name) \
+  enum _name : _type _name;   \
+  enum _name : _type
+#define CF_OPTIONS(_type, _name) \
+  _type _name;                   \
+  enum : _type
+#else
+#define CF_ENUM(_type, _name) \
+  _type _name;                \
+  enum _name : _type
+#define CF_OPTIONS(_type, _name) \
+  _type _name;                   \
+  enum : _type
+#endif
 
 #if defined(__cplusplus)
 #define QUELT_SDK_EXTERN_C_BEGIN extern "C" {
@@ -86,7 +103,7 @@ CFTypeID CFBooleanGetTypeID(void);
 CFTypeID CFDataGetTypeID(void);
 
 // Strings.
-enum { kCFStringEncodingUTF8 = 0x08000100 };
+typedef CF_ENUM(CFStringEncoding, CFStringBuiltInEncodings) { kCFStringEncodingUTF8 = 0x08000100 };
 enum { kCFNotFound = -1 };
 CFIndex CFStringGetLength(CFStringRef theString);
 Boolean CFStringGetCString(CFStringRef theString, char* buffer, CFIndex bufferSize,
@@ -153,8 +170,7 @@ CFDictionaryRef CFDictionaryCreate(CFAllocatorRef allocator, const void** keys, 
 void CFDictionarySetValue(CFMutableDictionaryRef theDict, const void* key, const void* value);
 
 // Numbers and booleans.
-typedef CFIndex CFNumberType;
-enum {
+typedef CF_ENUM(CFIndex, CFNumberType) {
   kCFNumberSInt8Type = 1,
   kCFNumberSInt16Type = 2,
   kCFNumberSInt32Type = 3,
@@ -191,8 +207,7 @@ CFPropertyListRef CFPreferencesCopyValue(CFStringRef key, CFStringRef applicatio
                                          CFStringRef userName, CFStringRef hostName);
 
 // Run loop.
-typedef SInt32 CFRunLoopRunResult;
-enum {
+typedef CF_ENUM(SInt32, CFRunLoopRunResult) {
   kCFRunLoopRunFinished = 1,
   kCFRunLoopRunStopped = 2,
   kCFRunLoopRunTimedOut = 3,

@@ -31,12 +31,9 @@ typedef struct CGDataProvider* CGDataProviderRef;
 typedef uint16_t CGKeyCode;
 typedef uint32_t CGDirectDisplayID;
 typedef uint32_t CGWindowID;
-typedef int32_t CGError;
-enum { kCGErrorSuccess = 0 };
-typedef uint64_t CGEventFlags;
+typedef CF_ENUM(int32_t, CGError) { kCGErrorSuccess = 0 };
 
-typedef uint32_t CGEventType;
-enum {
+typedef CF_ENUM(uint32_t, CGEventType) {
   kCGEventLeftMouseDown = 1,
   kCGEventLeftMouseUp = 2,
   kCGEventRightMouseDown = 3,
@@ -47,40 +44,42 @@ enum {
   kCGEventKeyUp = 11,
   kCGEventScrollWheel = 22,
 };
-enum {
+typedef CF_OPTIONS(uint64_t, CGEventFlags) {
   kCGEventFlagMaskShift = 0x00020000,
   kCGEventFlagMaskControl = 0x00040000,
   kCGEventFlagMaskAlternate = 0x00080000,
   kCGEventFlagMaskCommand = 0x00100000,
 };
-typedef uint32_t CGMouseButton;
-enum { kCGMouseButtonLeft = 0, kCGMouseButtonRight = 1, kCGMouseButtonCenter = 2 };
-typedef uint32_t CGEventTapLocation;
-enum { kCGHIDEventTap = 0, kCGSessionEventTap = 1, kCGAnnotatedSessionEventTap = 2 };
-typedef uint32_t CGScrollEventUnit;
-enum { kCGScrollEventUnitPixel = 0, kCGScrollEventUnitLine = 1 };
-typedef uint32_t CGEventField;
-enum {
+typedef CF_ENUM(uint32_t, CGMouseButton) {
+  kCGMouseButtonLeft = 0,
+  kCGMouseButtonRight = 1,
+  kCGMouseButtonCenter = 2
+};
+typedef CF_ENUM(uint32_t, CGEventTapLocation) {
+  kCGHIDEventTap = 0,
+  kCGSessionEventTap = 1,
+  kCGAnnotatedSessionEventTap = 2
+};
+typedef CF_ENUM(uint32_t, CGScrollEventUnit) {
+  kCGScrollEventUnitPixel = 0,
+  kCGScrollEventUnitLine = 1
+};
+typedef CF_ENUM(uint32_t, CGEventField) {
   kCGMouseEventClickState = 1,
   kCGScrollWheelEventIsContinuous = 88,
   kCGScrollWheelEventPointDeltaAxis1 = 96,
   kCGScrollWheelEventPointDeltaAxis2 = 97,
 };
-typedef uint32_t CGWindowListOption;
-enum {
+typedef CF_OPTIONS(uint32_t, CGWindowListOption) {
   kCGWindowListOptionAll = 0,
   kCGWindowListOptionOnScreenOnly = 1 << 0,
   kCGWindowListExcludeDesktopElements = 1 << 4,
 };
 #define kCGNullWindowID ((CGWindowID)0)
 
-typedef uint32_t CGBitmapInfo;
-enum {
-  kCGImageAlphaPremultipliedLast = 1,
-  kCGBitmapByteOrder32Big = 4 << 12,
-};
-typedef int32_t CGColorRenderingIntent;
-enum { kCGRenderingIntentDefault = 0 };
+typedef CF_ENUM(uint32_t, CGImageAlphaInfo) { kCGImageAlphaPremultipliedLast = 1 };
+typedef CF_OPTIONS(uint32_t, CGBitmapInfo) { kCGBitmapByteOrder32Big = 4 << 12 };
+typedef CF_ENUM(int32_t, CGColorRenderingIntent) { kCGRenderingIntentDefault = 0 };
 
 CF_IMPLICIT_BRIDGING_ENABLED
 

@@ -10,6 +10,8 @@
 typedef long NSInteger;
 typedef unsigned long NSUInteger;
 typedef NSUInteger NSStringEncoding;
+#define NS_ENUM(_type, _name) CF_ENUM(_type, _name)
+#define NS_OPTIONS(_type, _name) CF_OPTIONS(_type, _name)
 enum { NSUTF8StringEncoding = 4 };
 
 NS_ASSUME_NONNULL_BEGIN
@@ -95,8 +97,10 @@ typedef struct {
 @property(readonly, strong) NSFileHandle* fileHandleForReading;
 @end
 
-typedef NSInteger NSTaskTerminationReason;
-enum { NSTaskTerminationReasonExit = 1, NSTaskTerminationReasonUncaughtSignal = 2 };
+typedef NS_ENUM(NSInteger, NSTaskTerminationReason) {
+  NSTaskTerminationReasonExit = 1,
+  NSTaskTerminationReasonUncaughtSignal = 2
+};
 
 @interface NSTask : NSObject
 @property(nullable, copy) NSURL* executableURL
