@@ -187,7 +187,7 @@ void XShmCapture::captureImage(const CaptureDisplay& target, int width, int heig
 }
 
 std::optional<std::vector<uint8_t>> XShmCapture::pngRepresentation(const CapturedImage& image) {
-  return encodePng(image);
+  return encoder_.encode(image);
 }
 
 }  // namespace quelt

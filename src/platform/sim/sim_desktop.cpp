@@ -22,12 +22,14 @@ SimState::SimState(sim::Desktop loaded)
 SimDesktop::SimDesktop(std::unique_ptr<SimState> state) : state_(std::move(state)) {}
 SimDesktop::~SimDesktop() = default;
 
-std::unique_ptr<SimDesktop> SimDesktop::fromJson(const nlohmann::json& desktop) {
+std::unique_ptr<SimDesktop> SimDesktop::fromJson(const nlohmann::json& desktop,
+                                                 std::string_view baseDirectory) {
   return std::unique_ptr<SimDesktop>(
-      new SimDesktop(std::make_unique<SimState>(sim::loadDesktop(desktop))));
+      new SimDesktop(std::make_unique<SimState>(sim::loadDesktop(desktop, baseDirectory))));
 }
 
-std::unique_ptr<SimDesktop> SimDesktop::fromText(std::string_view desktopText) {
+std::unique_ptr<SimDesktop> SimDesktop::fromText(std::string_view desktopText,
+                                                 std::string_view baseDirectory) {
   nlohmann::json document;
   try {
     document = nlohmann::json::parse(desktopText);
@@ -40,7 +42,7 @@ std::unique_ptr<SimDesktop> SimDesktop::fromText(std::string_view desktopText) {
     }
     throw DesktopFileError("", "is not JSON: " + message);
   }
-  return fromJson(document);
+  return fromJson(document, baseDirectory);
 }
 
 Platform& SimDesktop::platform() { return state_->platform; }
