@@ -11,14 +11,22 @@
 // gradients; UP is never far from the adaptive size, so UP it is.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <fstream>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "app/quelt_desktop_control_helper.h"
 #include "observation/base64.h"
 #include "platform/common/png_encoder.h"
+#include "platform/common/work_pool.h"
 #include "platform/sim/sim_capture.h"
 #include "platform/sim/sim_desktop.h"
 #include "protocol/response_writer.h"
@@ -64,28 +72,98 @@ BENCHMARK(BM_PngFilter)
     ->Args({kUiLike, 1, 3840, 2160})
     ->Unit(benchmark::kMillisecond);
 
-// What a capture costs once the image is there: PNG, Base64, and the record written into
-// its response line (every "/" escaped on the way).
+// A whole screen's encoded line: PNG, Base64 and the record written into its response line
+// (every "/" escaped on the way).
+size_t encodeAndWrite(const CapturedImage& image, const std::vector<uint8_t>& png) {
+  Json record = {{"mimeType", "image/png"},
+                 {"width", image.width},
+                 {"height", image.height},
+                 {"data", base64Encode(png.data(), png.size())},
+                 {"redacted", false}};
+  std::optional<std::string> line = serializeJson(record);
+  benchmark::DoNotOptimize(line);
+  return line->size();
+}
+
+double medianOf(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// What a capture costs once the image is there, with the goals it is held to: on the UI-like
+// 4K screen PNG+Base64+line under 40 ms with a worker per core and under 150 ms with two
+// (run under `taskset -c 0,1` too, so that two cores are all there is), and a PNG at most 5%
+// larger than libpng's level-1 file. Arguments: width, height, workers (0: one per core;
+// -1: libpng on this thread, the encoder before the strips).
 void BM_CaptureEncodeAndWrite(benchmark::State& state) {
   const CapturedImage& image = screen(kUiLike, int(state.range(0)), int(state.range(1)));
-  size_t lineBytes = 0;
+  const int64_t workers = state.range(2);
+  WorkPool pool(workers > 0 ? size_t(workers) : WorkPool::defaultSize());
+  PngEncoder encoder(pool);
+  const size_t libpngBytes = encodePng(image)->size();
+  size_t lineBytes = 0, pngBytes = 0;
+  std::vector<double> ms;
   for (auto _ : state) {
-    std::optional<std::vector<uint8_t>> png = encodePng(image);
-    Json record = {{"mimeType", "image/png"},
-                   {"width", image.width},
-                   {"height", image.height},
-                   {"data", base64Encode(png->data(), png->size())},
-                   {"redacted", false}};
-    std::optional<std::string> line = serializeJson(record);
-    lineBytes = line->size();
-    benchmark::DoNotOptimize(line);
+    const auto start = std::chrono::steady_clock::now();
+    std::optional<std::vector<uint8_t>> png =
+        workers < 0 ? encodePng(image) : encoder.encode(image);
+    lineBytes = encodeAndWrite(image, *png);
+    pngBytes = png->size();
+    ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                     .count());
   }
+  const double goalMs = workers == 2 ? 150 : 40;
+  const double median = medianOf(ms);
+  const double sizeRatio = double(pngBytes) / double(libpngBytes);
+  state.counters["medianMs"] = median;
+  state.counters["pngKiB"] = double(pngBytes) / 1024;
+  state.counters["vsLibpng"] = sizeRatio;
   state.counters["lineMiB"] = double(lineBytes) / (1 << 20);
+  if (workers < 0) {
+    state.SetLabel("libpng, one thread");
+  } else if (image.width == 3840) {
+    state.SetLabel(std::to_string(pool.size()) + " workers; goal " + std::to_string(int(goalMs)) +
+                   " ms " + (median < goalMs ? "met" : "MISSED") + ", size goal " +
+                   (sizeRatio <= 1.05 ? "met" : "MISSED"));
+  } else {
+    state.SetLabel(std::to_string(pool.size()) + " workers");
+  }
 }
 BENCHMARK(BM_CaptureEncodeAndWrite)
-    ->Args({1920, 1080})
-    ->Args({3840, 2160})
-    ->Unit(benchmark::kMillisecond);
+    ->ArgsProduct({{1920}, {1080}, {-1, 2, 0}})
+    ->ArgsProduct({{3840}, {2160}, {-1, 1, 2, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// Peak memory over 20 consecutive 4K captures, from the peak after the first: buffers are
+// reused, so the peak does not grow. The kernel's peak (VmHWM) is reset first.
+size_t peakResidentKiB() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stoul(line.substr(6));
+  }
+  return 0;
+}
+
+void BM_TwentyCapturesPeakMemory(benchmark::State& state) {
+  const CapturedImage& image = screen(kUiLike, 3840, 2160);
+  double afterFirst = 0, afterTwenty = 0;
+  for (auto _ : state) {
+    WorkPool pool;
+    PngEncoder encoder(pool);
+    std::ofstream("/proc/self/clear_refs") << "5";
+    for (int i = 0; i < 20; ++i) {
+      encodeAndWrite(image, *encoder.encode(image));
+      if (i == 0) afterFirst = double(peakResidentKiB());
+    }
+    afterTwenty = double(peakResidentKiB());
+  }
+  state.counters["peakAfter1MiB"] = afterFirst / 1024;
+  state.counters["peakAfter20MiB"] = afterTwenty / 1024;
+  state.counters["growthMiB"] = (afterTwenty - afterFirst) / 1024;
+  state.SetLabel(afterTwenty - afterFirst < 1024 ? "bounded" : "GROWS");
+}
+BENCHMARK(BM_TwentyCapturesPeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The parts alone, on the PNG of the UI-like screen.
 void BM_Base64(benchmark::State& state) {
@@ -110,23 +188,35 @@ BENCHMARK(BM_WriteCaptureRecord)
     ->Args({3840, 2160})
     ->Unit(benchmark::kMillisecond);
 
-// The whole observe with a capture on the simulated desktop (its synthetic pattern), from the
-// request line to the response line.
+// The whole observe with a capture on the simulated desktop, from the request line to the
+// response line: its synthetic pattern (argument 0), or the UI-like screen shown as the
+// display's picture (1).
 void BM_ObserveWithCapture(benchmark::State& state) {
+  const int width = int(state.range(0)), height = int(state.range(1));
+  Json display = {{"displayID", 1}, {"width", width}, {"height", height}};
+  const std::string picture = "/tmp/quelt_capture_bench_" + std::to_string(getpid()) + ".png";
+  if (state.range(2) == 1) {
+    const std::vector<uint8_t> png = *encodePng(screen(kUiLike, width, height));
+    std::ofstream(picture, std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+    display["image"] = picture;
+  }
   Json desktopFile = {
-      {"screen",
-       {{"displays", {{{"displayID", 1}, {"width", state.range(0)}, {"height", state.range(1)}}}}}},
+      {"screen", {{"displays", {display}}}},
       {"applications", {{{"pid", 1}, {"name", "Finder"}, {"element", Json::object()}}}}};
   auto desktop = SimDesktop::fromJson(desktopFile);
+  std::remove(picture.c_str());
   QueltDesktopControlHelper helper(desktop->platform());
   const std::string request =
       R"({"id":"1","method":"observe","request":{"includeScreenCapture":true}})";
   for (auto _ : state) benchmark::DoNotOptimize(helper.respond(request));
+  state.SetLabel(state.range(2) == 1 ? "ui-like picture" : "pattern");
 }
 BENCHMARK(BM_ObserveWithCapture)
-    ->Args({1920, 1080})
-    ->Args({3840, 2160})
-    ->Unit(benchmark::kMillisecond);
+    ->ArgsProduct({{1920}, {1080}, {0, 1}})
+    ->ArgsProduct({{3840}, {2160}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 }  // namespace quelt
