@@ -7,12 +7,12 @@
 #include <sys/shm.h>
 
 #include <algorithm>
-#include <cstring>
 #include <memory>
 #include <thread>
 
 #include "platform/common/work_pool.h"
 #include "platform/linux/x11_outputs.h"
+#include "platform/linux/xshm_capture_pixels.h"
 
 namespace quelt {
 namespace {
@@ -21,51 +21,6 @@ namespace {
 constexpr int kConvertRows = 64;
 
 void markBroken(::Display*, void* broken) { *static_cast<bool*>(broken) = true; }
-
-int channelShift(unsigned long mask) {
-  int shift = 0;
-  while (mask && !(mask & 1)) {
-    mask >>= 1;
-    ++shift;
-  }
-  return shift;
-}
-
-// The layout most true-colour servers use: bytes blue, green, red, unused. Such images are
-// copied as they are and converted by the encoder as it filters them.
-bool isBgrx(const XImage* image) {
-  return image->bits_per_pixel == 32 && image->byte_order == LSBFirst &&
-         image->red_mask == 0xff0000 && image->green_mask == 0xff00 && image->blue_mask == 0xff;
-}
-
-// The rows [first, end) of any true-colour image as RGBA, or for BGRX as they are.
-void convertRows(XImage* image, int first, int end, uint8_t* out) {
-  const size_t stride = static_cast<size_t>(image->width) * 4;
-  if (isBgrx(image)) {
-    for (int y = first; y < end; ++y) {
-      std::memcpy(out + stride * y, image->data + static_cast<size_t>(y) * image->bytes_per_line,
-                  stride);
-    }
-    return;
-  }
-  const int rs = channelShift(image->red_mask), gs = channelShift(image->green_mask),
-            bs = channelShift(image->blue_mask);
-  const unsigned long rmax = image->red_mask >> rs, gmax = image->green_mask >> gs,
-                      bmax = image->blue_mask >> bs;
-  auto scale = [](unsigned long value, unsigned long max) {
-    return static_cast<uint8_t>(max ? value * 255 / max : 0);
-  };
-  for (int y = first; y < end; ++y) {
-    uint8_t* dst = out + stride * y;
-    for (int x = 0; x < image->width; ++x, dst += 4) {
-      const unsigned long pixel = XGetPixel(image, x, y);
-      dst[0] = scale((pixel & image->red_mask) >> rs, rmax);
-      dst[1] = scale((pixel & image->green_mask) >> gs, gmax);
-      dst[2] = scale((pixel & image->blue_mask) >> bs, bmax);
-      dst[3] = 0xff;
-    }
-  }
-}
 
 }  // namespace
 
@@ -236,12 +191,11 @@ void XShmCapture::captureImage(const CaptureDisplay& target, int width, int heig
           grabbed = plain;
         }
         if (grabbed) {
-          std::shared_ptr<CapturedImage> image =
-              session.buffer(w, h, isBgrx(grabbed) ? PixelLayout::bgrx : PixelLayout::rgba);
+          std::shared_ptr<CapturedImage> image = session.buffer(w, h, capturedLayout(grabbed));
           const size_t pieces = (static_cast<size_t>(h) + kConvertRows - 1) / kConvertRows;
           pool_.run(pieces, [&](size_t i) {
             const int first = static_cast<int>(i) * kConvertRows;
-            convertRows(grabbed, first, std::min(h, first + kConvertRows), image->rgba.data());
+            copyCapturedRows(grabbed, first, std::min(h, first + kConvertRows), image->rgba.data());
           });
           result = std::move(image);
         } else if (!error) {
