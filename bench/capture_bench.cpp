@@ -135,8 +135,9 @@ BENCHMARK(BM_CaptureEncodeAndWrite)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// Peak memory over 20 consecutive 4K captures, from the peak after the first: buffers are
-// reused, so the peak does not grow. The kernel's peak (VmHWM) is reset first.
+// Peak memory over 20 consecutive 4K captures (PNG, Base64, line), after the first, second
+// and last: buffers are reused, so the peak does not grow. The kernel's peak (VmHWM) is reset
+// first.
 size_t peakResidentKiB() {
   std::ifstream status("/proc/self/status");
   for (std::string line; std::getline(status, line);) {
@@ -147,7 +148,7 @@ size_t peakResidentKiB() {
 
 void BM_TwentyCapturesPeakMemory(benchmark::State& state) {
   const CapturedImage& image = screen(kUiLike, 3840, 2160);
-  double afterFirst = 0, afterTwenty = 0;
+  double afterFirst = 0, afterSecond = 0, afterTwenty = 0;
   for (auto _ : state) {
     WorkPool pool;
     PngEncoder encoder(pool);
@@ -155,13 +156,17 @@ void BM_TwentyCapturesPeakMemory(benchmark::State& state) {
     for (int i = 0; i < 20; ++i) {
       encodeAndWrite(image, *encoder.encode(image));
       if (i == 0) afterFirst = double(peakResidentKiB());
+      if (i == 1) afterSecond = double(peakResidentKiB());
     }
     afterTwenty = double(peakResidentKiB());
   }
   state.counters["peakAfter1MiB"] = afterFirst / 1024;
+  state.counters["peakAfter2MiB"] = afterSecond / 1024;
   state.counters["peakAfter20MiB"] = afterTwenty / 1024;
   state.counters["growthMiB"] = (afterTwenty - afterFirst) / 1024;
-  state.SetLabel(afterTwenty - afterFirst < 1024 ? "bounded" : "GROWS");
+  // The allocator may settle over the first few; a leak or a buffer per capture would add
+  // megabytes each time (a 4K image is 32 MiB).
+  state.SetLabel(afterTwenty - afterSecond < 1024 ? "bounded" : "GROWS");
 }
 BENCHMARK(BM_TwentyCapturesPeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 

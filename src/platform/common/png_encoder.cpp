@@ -56,7 +56,10 @@ void appendChunk(std::vector<uint8_t>& out, const char (&type)[5], const uint8_t
 
 // One strip's result, kept between images so its buffer is reused.
 struct PngEncoder::Strip {
-  std::vector<uint8_t> deflated;  // the chunk data; only the first `size` bytes count
+  // The chunk data, `size` bytes of `capacity`. Left uninitialised: the pages beyond what the
+  // compressor writes are never touched.
+  std::unique_ptr<uint8_t[]> deflated;
+  size_t capacity = 0;
   size_t size = 0;
   uint32_t adler = 1;  // of the strip's filtered bytes
   uint32_t crc = 0;    // of "IDAT" and the chunk data
@@ -125,8 +128,11 @@ std::optional<std::vector<uint8_t>> PngEncoder::encode(const CapturedImage& imag
         // Stored blocks are the worst case: five bytes per 64 KiB block over the input.
         const size_t prefix = s == 0 ? sizeof kZlibHeader : 0;
         const size_t bound = prefix + inBytes + inBytes / 4096 + 1024;
-        if (strip.deflated.size() < bound) strip.deflated.resize(bound);
-        if (prefix) std::memcpy(strip.deflated.data(), kZlibHeader, prefix);
+        if (strip.capacity < bound) {
+          strip.deflated = std::make_unique_for_overwrite<uint8_t[]>(bound);
+          strip.capacity = bound;
+        }
+        if (prefix) std::memcpy(strip.deflated.get(), kZlibHeader, prefix);
 
         isal_zstream& z = worker.stream;
         isal_deflate_init(&z);
@@ -135,7 +141,7 @@ std::optional<std::vector<uint8_t>> PngEncoder::encode(const CapturedImage& imag
         z.level_buf_size = static_cast<uint32_t>(worker.levelBuffer.size());
         z.next_in = worker.filtered.data();
         z.avail_in = static_cast<uint32_t>(inBytes);
-        z.next_out = strip.deflated.data() + prefix;
+        z.next_out = strip.deflated.get() + prefix;
         z.avail_out = static_cast<uint32_t>(bound - prefix);
         z.end_of_stream = last ? 1 : 0;
         z.flush = last ? NO_FLUSH : SYNC_FLUSH;
@@ -144,7 +150,7 @@ std::optional<std::vector<uint8_t>> PngEncoder::encode(const CapturedImage& imag
           throw std::bad_alloc();  // the bound above was not enough: no PNG rather than a bad one
         }
         strip.size = bound - z.avail_out;
-        strip.crc = crc(crc(0, kIdat, 4), strip.deflated.data(), strip.size);
+        strip.crc = crc(crc(0, kIdat, 4), strip.deflated.get(), strip.size);
       }
     });
 
@@ -176,7 +182,7 @@ std::optional<std::vector<uint8_t>> PngEncoder::encode(const CapturedImage& imag
       putBigEndian(lengthBytes, static_cast<uint32_t>(length));
       out.insert(out.end(), lengthBytes, lengthBytes + 4);
       out.insert(out.end(), kIdat, kIdat + 4);
-      out.insert(out.end(), strip.deflated.data(), strip.deflated.data() + strip.size);
+      out.insert(out.end(), strip.deflated.get(), strip.deflated.get() + strip.size);
       uint32_t check = strip.crc;
       if (last) {
         out.insert(out.end(), adlerBytes, adlerBytes + 4);
