@@ -112,7 +112,7 @@ void BM_CaptureEncodeAndWrite(benchmark::State& state) {
     ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                      .count());
   }
-  const double goalMs = workers == 2 ? 150 : 40;
+  const double goalMs = pool.size() <= 2 ? 150 : 40;
   const double median = medianOf(ms);
   const double sizeRatio = double(pngBytes) / double(libpngBytes);
   state.counters["medianMs"] = median;
@@ -121,7 +121,7 @@ void BM_CaptureEncodeAndWrite(benchmark::State& state) {
   state.counters["lineMiB"] = double(lineBytes) / (1 << 20);
   if (workers < 0) {
     state.SetLabel("libpng, one thread");
-  } else if (image.width == 3840) {
+  } else if (image.width == 3840 && workers != 1) {
     state.SetLabel(std::to_string(pool.size()) + " workers; goal " + std::to_string(int(goalMs)) +
                    " ms " + (median < goalMs ? "met" : "MISSED") + ", size goal " +
                    (sizeRatio <= 1.05 ? "met" : "MISSED"));

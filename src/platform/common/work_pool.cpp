@@ -1,11 +1,25 @@
 #include "platform/common/work_pool.h"
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 #include <algorithm>
 #include <utility>
 
 namespace quelt {
 
-size_t WorkPool::defaultSize() { return std::max(1u, std::thread::hardware_concurrency()); }
+// The cores this process may run on: under taskset or a container's CPU set that is fewer
+// than the machine has, and more workers than cores would only take turns.
+size_t WorkPool::defaultSize() {
+#if defined(__linux__)
+  cpu_set_t cores;
+  if (sched_getaffinity(0, sizeof cores, &cores) == 0) {
+    return static_cast<size_t>(std::max(1, CPU_COUNT(&cores)));
+  }
+#endif
+  return std::max(1u, std::thread::hardware_concurrency());
+}
 
 WorkPool::WorkPool(size_t workers) : size_(std::max<size_t>(1, workers)) {}
 
