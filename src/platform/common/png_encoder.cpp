@@ -29,6 +29,9 @@ constexpr uint8_t kZlibHeader[] = {0x78, 0x01};
 constexpr uint8_t kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 constexpr uint8_t kIdat[] = {'I', 'D', 'A', 'T'};
 
+// igzip refused the input or did not finish it within the output bound.
+struct CompressionFailed {};
+
 void putBigEndian(uint8_t* p, uint32_t value) {
   p[0] = static_cast<uint8_t>(value >> 24);
   p[1] = static_cast<uint8_t>(value >> 16);
@@ -147,7 +150,7 @@ std::optional<std::vector<uint8_t>> PngEncoder::encode(const CapturedImage& imag
         z.flush = last ? NO_FLUSH : SYNC_FLUSH;
         if (isal_deflate(&z) != COMP_OK || z.avail_in != 0 || z.avail_out == 0 ||
             (last && z.internal_state.state != ZSTATE_END)) {
-          throw std::bad_alloc();  // the bound above was not enough: no PNG rather than a bad one
+          throw CompressionFailed{};  // no PNG rather than a bad one
         }
         strip.size = bound - z.avail_out;
         strip.crc = crc(crc(0, kIdat, 4), strip.deflated.get(), strip.size);
@@ -195,6 +198,8 @@ std::optional<std::vector<uint8_t>> PngEncoder::encode(const CapturedImage& imag
     appendChunk(out, "IEND", nullptr, 0);
     return out;
   } catch (const std::bad_alloc&) {
+    return std::nullopt;
+  } catch (const CompressionFailed&) {
     return std::nullopt;
   }
 }
