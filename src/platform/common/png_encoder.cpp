@@ -84,7 +84,9 @@ int PngEncoder::rowsPerStrip(int width, bool withAlpha) {
 }
 
 std::optional<std::vector<uint8_t>> PngEncoder::encode(const CapturedImage& image) {
-  if (image.width <= 0 || image.height <= 0 ||
+  // A strip holds at least one row, and igzip takes at most 4 GiB at a time.
+  constexpr int kMaxWidth = 1 << 28;
+  if (image.width <= 0 || image.height <= 0 || image.width > kMaxWidth ||
       image.rgba.size() != static_cast<size_t>(image.width) * image.height * 4) {
     return std::nullopt;
   }
