@@ -135,18 +135,26 @@ void XShmCapture::start(std::function<void()> work) {
 
 void XShmCapture::getShareableContent(ContentHandler handler) {
   start([this, handler = std::move(handler)] {
-    ShareableContent content;
+    std::optional<ShareableContent> content;
     {
       std::lock_guard<std::mutex> lock(sessionMutex_);
       if (!session_) session_ = std::make_unique<Session>();
-      ::Display* display = session_->connection();
-      if (!display) {
-        handler(std::nullopt, CaptureError{"no X display to capture (is DISPLAY set?)"});
-        return;
+      // The connection kept from an earlier capture may have lost its server since (a
+      // restarted desktop): one fresh connection is tried before giving up.
+      for (int attempt = 0; attempt < 2 && !content; ++attempt) {
+        ::Display* display = session_->connection();
+        if (!display) break;
+        const auto outputs = activeOutputs(display);
+        if (session_->broken) continue;
+        content.emplace();
+        for (const auto& output : outputs) {
+          content->displays.push_back(CaptureDisplay{output.id, output.width, output.height});
+        }
       }
-      for (const auto& output : activeOutputs(display)) {
-        content.displays.push_back(CaptureDisplay{output.id, output.width, output.height});
-      }
+    }
+    if (!content) {
+      handler(std::nullopt, CaptureError{"no X display to capture (is DISPLAY set?)"});
+      return;
     }
     handler(std::move(content), std::nullopt);
   });
