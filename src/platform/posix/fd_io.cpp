@@ -9,8 +9,8 @@ namespace quelt {
 
 namespace {
 
-// A parent may hand over a non-blocking descriptor (event-loop clients do). EAGAIN then means "not yet",
-// never end of input nor written: wait until the descriptor is ready and try again.
+// A parent may hand over a non-blocking descriptor (event-loop clients do). EAGAIN then means "not
+// yet", never end of input nor written: wait until the descriptor is ready and try again.
 void waitUntilReady(int fd, short events) {
   pollfd entry{fd, events, 0};
   while (::poll(&entry, 1, -1) < 0 && errno == EINTR) {
