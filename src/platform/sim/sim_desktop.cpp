@@ -38,6 +38,10 @@ SimState& SimDesktop::state() { return *state_; }
 
 const std::vector<nlohmann::json>& SimDesktop::events() const { return state_->log.entries(); }
 
+void SimDesktop::streamEvents(std::function<void(const nlohmann::json& entry)> writer) {
+  state_->log.writeTo(std::move(writer));
+}
+
 double SimDesktop::elapsedMs() const {
   return static_cast<double>(state_->timeline.elapsedUs) / 1000.0;
 }
