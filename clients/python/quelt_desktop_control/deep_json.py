@@ -8,9 +8,9 @@ from __future__ import annotations
 
 import json
 import re
-from json.decoder import scanstring
-from typing import Any, List, Optional, Tuple, Union
+from typing import Any, List, Optional, Tuple, Union, cast
 
+_STRING = re.compile(r'"[^"\\]*(?:\\.[^"\\]*)*"', re.DOTALL)
 _NUMBER = re.compile(r"-?(?:0|[1-9][0-9]*)(\.[0-9]+)?([eE][-+]?[0-9]+)?")
 _CONSTANTS = (("true", True), ("false", False), ("null", None))
 
@@ -23,6 +23,14 @@ def loads(text: Union[str, bytes]) -> Any:
         return loads_without_recursion(text.decode("utf-8") if isinstance(text, bytes) else text)
 
 
+def _string(text: str, pos: int) -> Tuple[str, int]:
+    """The string whose opening quote is at pos, and the position after it."""
+    token = _STRING.match(text, pos)
+    if not token:
+        raise ValueError(f"unterminated string at {pos}")
+    return cast(str, json.loads(token.group(0))), token.end()
+
+
 def _skip(text: str, pos: int) -> int:
     while pos < len(text) and text[pos] in " \t\n\r":
         pos += 1
@@ -32,7 +40,7 @@ def _skip(text: str, pos: int) -> int:
 def _key(text: str, pos: int) -> Tuple[str, int]:
     if text[pos:pos + 1] != '"':
         raise ValueError(f"expected a key at {pos}")
-    key, pos = scanstring(text, pos + 1)
+    key, pos = _string(text, pos)
     pos = _skip(text, pos)
     if text[pos:pos + 1] != ":":
         raise ValueError(f"expected ':' at {pos}")
@@ -41,7 +49,7 @@ def _key(text: str, pos: int) -> Tuple[str, int]:
 
 def _scalar(text: str, pos: int) -> Tuple[Any, int]:
     if text[pos:pos + 1] == '"':
-        return scanstring(text, pos + 1)
+        return _string(text, pos)
     for word, value in _CONSTANTS:
         if text.startswith(word, pos):
             return value, pos + len(word)
