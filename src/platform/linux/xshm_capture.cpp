@@ -7,11 +7,13 @@
 #include <sys/shm.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <thread>
 
 #include "platform/common/work_pool.h"
 #include "platform/linux/x11_outputs.h"
+#include "platform/linux/x11_watchdog.h"
 #include "platform/linux/xshm_capture_pixels.h"
 
 namespace quelt {
@@ -19,12 +21,17 @@ namespace {
 
 // Rows per piece of pixel conversion handed to the pool.
 constexpr int kConvertRows = 64;
-
-void markBroken(::Display*, void* broken) { *static_cast<bool*>(broken) = true; }
+// A whole screen image crosses the connection: more than a call's time, still bounded.
+constexpr std::chrono::milliseconds kCaptureTimeout{5000};
 
 }  // namespace
 
+// Every wait on the connection is bounded: its set-up by kX11CallTimeout, each use of it
+// (reading the outputs; a capture with its segment) and its closing by kCaptureTimeout. A
+// server that does not answer in time counts as gone: the connection is marked broken and
+// the next request opens a new one.
 struct XShmCapture::Session {
+  X11Watchdog watchdog;  // outlives the connection
   ::Display* display = nullptr;
   bool broken = false;
   // The shared-memory image, of the last capture's size; attached to display.
@@ -35,21 +42,22 @@ struct XShmCapture::Session {
 
   ~Session() { close(); }
 
+  // The connection, opened anew when there is none or it broke; null when no server answers.
+  // A server that goes away marks it broken instead of ending the process.
   ::Display* connection() {
     if (display && broken) close();
     if (!display) {
       broken = false;
-      display = XOpenDisplay(nullptr);
-      // A server that goes away marks the connection for reopening instead of ending the
-      // process.
-      if (display) XSetIOErrorExitHandler(display, markBroken, &broken);
+      display = openDisplayWithin(watchdog, &broken);
     }
     return display;
   }
 
   void close() {
+    if (!display) return;
+    X11CallDeadline deadline(watchdog, display, kCaptureTimeout);
     dropSegment();
-    if (display) XCloseDisplay(display);
+    XCloseDisplay(display);
     display = nullptr;
   }
 
@@ -144,7 +152,11 @@ void XShmCapture::getShareableContent(ContentHandler handler) {
       for (int attempt = 0; attempt < 2 && !content; ++attempt) {
         ::Display* display = session_->connection();
         if (!display) break;
-        const auto outputs = activeOutputs(display);
+        std::vector<X11Output> outputs;
+        {
+          X11CallDeadline deadline(session_->watchdog, display, kCaptureTimeout);
+          outputs = activeOutputs(display);
+        }
         if (session_->broken) continue;
         content.emplace();
         for (const auto& output : outputs) {
@@ -173,6 +185,7 @@ void XShmCapture::captureImage(const CaptureDisplay& target, int width, int heig
       if (!display) {
         error = CaptureError{"no X display to capture (is DISPLAY set?)"};
       } else {
+        X11CallDeadline deadline(session.watchdog, display, kCaptureTimeout);
         const auto outputs = activeOutputs(display);
         auto output = std::find_if(outputs.begin(), outputs.end(),
                                    [&](const X11Output& o) { return o.id == target.displayID; });
