@@ -115,81 +115,187 @@ void appendEscapedValidUtf8(std::string& out, std::string_view text) {
   out.resize(at + text.size() - run);
 }
 
-void appendNumber(std::string& out, double d) {
-  // Whole numbers are written without a fraction, as integers are.
-  if (d == std::trunc(d) && std::fabs(d) < 1e15) {
-    if (d == 0) d = 0;  // no "-0"
-    char buf[32];
-    auto res = std::to_chars(buf, buf + sizeof buf, static_cast<int64_t>(d));
-    out.append(buf, res.ptr);
-    return;
-  }
-  char buf[64];
-  auto res = std::to_chars(buf, buf + sizeof buf, d);
+template <class Integer>
+void appendInteger(std::string& out, Integer value) {
+  char buf[24];
+  auto res = std::to_chars(buf, buf + sizeof buf, value);
   out.append(buf, res.ptr);
 }
 
-bool appendValue(std::string& out, const Json& value) {
-  switch (value.type()) {
-    case Json::value_t::null:
-      out += "null";
-      return true;
-    case Json::value_t::boolean:
-      out += value.get<bool>() ? "true" : "false";
-      return true;
-    case Json::value_t::number_integer: {
-      char buf[32];
-      auto res = std::to_chars(buf, buf + sizeof buf, value.get<int64_t>());
-      out.append(buf, res.ptr);
-      return true;
-    }
-    case Json::value_t::number_unsigned: {
-      char buf[32];
-      auto res = std::to_chars(buf, buf + sizeof buf, value.get<uint64_t>());
-      out.append(buf, res.ptr);
-      return true;
-    }
-    case Json::value_t::number_float: {
-      double d = value.get<double>();
-      if (!std::isfinite(d)) return false;
-      appendNumber(out, d);
-      return true;
-    }
-    case Json::value_t::string:
-      appendJsonString(out, value.get_ref<const std::string&>());
-      return true;
-    case Json::value_t::array: {
-      out += '[';
-      bool first = true;
-      for (const Json& item : value) {
-        if (!first) out += ',';
-        first = false;
-        if (!appendValue(out, item)) return false;
-      }
-      out += ']';
-      return true;
-    }
-    case Json::value_t::object: {
-      out += '{';
-      bool first = true;
-      for (auto it = value.begin(); it != value.end(); ++it) {
-        if (!first) out += ',';
-        first = false;
-        appendJsonString(out, it.key());
-        out += ':';
-        if (!appendValue(out, it.value())) return false;
-      }
-      out += '}';
-      return true;
-    }
-    case Json::value_t::binary:
-    case Json::value_t::discarded:
-      return false;
-  }
-  return false;
+constexpr char kBase64Alphabet[] =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+// One Base64 digit, with the backslash that escapes "/" (digit 63) written unconditionally
+// and kept only for that digit: no branch in the inner loop.
+inline char* putDigit(char* d, uint32_t digit) {
+  d[0] = '\\';
+  const size_t escaped = digit == 63;
+  d[escaped] = kBase64Alphabet[digit];
+  return d + 1 + escaped;
 }
 
 }  // namespace
+
+void JsonWriter::separate() {
+  if (needsComma_) out_ += ',';
+  needsComma_ = true;
+}
+
+void JsonWriter::beginObject() {
+  separate();
+  out_ += '{';
+  needsComma_ = false;
+}
+
+void JsonWriter::endObject() {
+  out_ += '}';
+  needsComma_ = true;
+}
+
+void JsonWriter::beginArray() {
+  separate();
+  out_ += '[';
+  needsComma_ = false;
+}
+
+void JsonWriter::endArray() {
+  out_ += ']';
+  needsComma_ = true;
+}
+
+void JsonWriter::key(std::string_view name) {
+  separate();
+  appendJsonString(out_, name);
+  out_ += ':';
+  needsComma_ = false;
+}
+
+void JsonWriter::string(std::string_view text) {
+  separate();
+  appendJsonString(out_, text);
+}
+
+void JsonWriter::boolean(bool value) {
+  separate();
+  out_ += value ? "true" : "false";
+}
+
+void JsonWriter::integer(int64_t value) {
+  separate();
+  appendInteger(out_, value);
+}
+
+void JsonWriter::unsignedInteger(uint64_t value) {
+  separate();
+  appendInteger(out_, value);
+}
+
+void JsonWriter::number(double value) {
+  if (!std::isfinite(value)) {
+    ok_ = false;
+    return;
+  }
+  separate();
+  // Whole numbers are written without a fraction, as integers are.
+  if (value == std::trunc(value) && std::fabs(value) < 1e15) {
+    if (value == 0) value = 0;  // no "-0"
+    appendInteger(out_, static_cast<int64_t>(value));
+    return;
+  }
+  char buf[32];
+  auto res = std::to_chars(buf, buf + sizeof buf, value);
+  out_.append(buf, res.ptr);
+}
+
+void JsonWriter::base64(const uint8_t* bytes, size_t size) {
+  separate();
+  // A capture runs to megabytes, so it is encoded in place rather than copied from a string.
+  // Room is made for the plain text and an escaped "/" in every 32 digits (random bytes give
+  // one in 64), and made again, block by block, for the rare text that holds more.
+  constexpr size_t kBlockBytes = 3 * 1024;
+  constexpr size_t kBlockRoom = kBlockBytes / 3 * 8;  // every digit escaped
+  const size_t digits = (size + 2) / 3 * 4;
+  size_t at = out_.size();
+  out_.resize(at + 2 + digits + digits / 32 + 16);
+  out_[at++] = '"';
+  size_t i = 0;
+  while (size - i >= 3) {
+    if (out_.size() - at < kBlockRoom) out_.resize(std::max(at + kBlockRoom, out_.size() * 3 / 2));
+    char* const start = out_.data() + at;
+    char* d = start;
+    const size_t end = i + std::min(kBlockBytes, (size - i) / 3 * 3);
+    for (; i < end; i += 3) {
+      const uint32_t v = (uint32_t{bytes[i]} << 16) | (uint32_t{bytes[i + 1]} << 8) | bytes[i + 2];
+      d = putDigit(d, v >> 18);
+      d = putDigit(d, (v >> 12) & 0x3F);
+      d = putDigit(d, (v >> 6) & 0x3F);
+      d = putDigit(d, v & 0x3F);
+    }
+    at += static_cast<size_t>(d - start);
+  }
+  if (out_.size() - at < 16) out_.resize(at + 16);
+  char* d = out_.data() + at;
+  if (const size_t rest = size - i; rest > 0) {
+    const uint32_t v = (uint32_t{bytes[i]} << 16) | (rest == 2 ? uint32_t{bytes[i + 1]} << 8 : 0);
+    d = putDigit(d, v >> 18);
+    d = putDigit(d, (v >> 12) & 0x3F);
+    if (rest == 2) {
+      d = putDigit(d, (v >> 6) & 0x3F);
+    } else {
+      *d++ = '=';
+    }
+    *d++ = '=';
+  }
+  *d++ = '"';
+  out_.resize(static_cast<size_t>(d - out_.data()));
+}
+
+void JsonWriter::raw(std::string_view json) {
+  separate();
+  out_.append(json);
+}
+
+void JsonWriter::value(const Json& document) {
+  switch (document.type()) {
+    case Json::value_t::null:
+      separate();
+      out_ += "null";
+      return;
+    case Json::value_t::boolean:
+      boolean(document.get<bool>());
+      return;
+    case Json::value_t::number_integer:
+      integer(document.get<int64_t>());
+      return;
+    case Json::value_t::number_unsigned:
+      unsignedInteger(document.get<uint64_t>());
+      return;
+    case Json::value_t::number_float:
+      number(document.get<double>());
+      return;
+    case Json::value_t::string:
+      string(document.get_ref<const std::string&>());
+      return;
+    case Json::value_t::array:
+      beginArray();
+      for (const Json& item : document) value(item);
+      endArray();
+      return;
+    case Json::value_t::object:
+      beginObject();
+      for (auto it = document.begin(); it != document.end(); ++it) {
+        key(it.key());
+        value(it.value());
+      }
+      endObject();
+      return;
+    case Json::value_t::binary:
+    case Json::value_t::discarded:
+      ok_ = false;
+      return;
+  }
+  ok_ = false;
+}
 
 void appendJsonString(std::string& out, std::string_view text) {
   out += '"';
@@ -203,7 +309,9 @@ void appendJsonString(std::string& out, std::string_view text) {
 
 std::optional<std::string> serializeJson(const Json& value) {
   std::string out;
-  if (!appendValue(out, value)) return std::nullopt;
+  JsonWriter writer(out);
+  writer.value(value);
+  if (!writer.ok()) return std::nullopt;
   return out;
 }
 

@@ -1,17 +1,60 @@
-// Serialises response maps into response lines. Written by hand because the wire form is
-// fixed: compact, "/" escaped as "\/", control characters escaped, everything else outside
-// ASCII as raw UTF-8, and a refusal (not a silent null) for numbers that are not finite.
+// Writes response text. Written by hand because the wire form is fixed: compact, "/" escaped
+// as "\/", control characters escaped, everything else outside ASCII as raw UTF-8, whole
+// numbers without a fraction, and a refusal (not a silent null) for numbers that are not
+// finite. JsonWriter streams values straight into the text; serializeJson writes a JSON
+// document with it.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "protocol/json.h"
 
 namespace quelt {
 
-// The compact JSON text of value, or nothing when it holds a non-finite number. Strings that
-// are not well-formed UTF-8 are written with U+FFFD in place of the bad bytes.
+// Appends one JSON value to a string, token by token: objects and arrays are opened and
+// closed, and the commas between members and items are put in by the writer. Keys are
+// written in the order given; callers that must match a document's form give them in byte
+// order, as a document lists them.
+class JsonWriter {
+ public:
+  explicit JsonWriter(std::string& out) : out_(out) {}
+
+  void beginObject();
+  void endObject();
+  void beginArray();
+  void endArray();
+  void key(std::string_view name);
+
+  // Strings that are not well-formed UTF-8 are written with U+FFFD in place of the bad bytes.
+  void string(std::string_view text);
+  void boolean(bool value);
+  void integer(int64_t value);
+  void unsignedInteger(uint64_t value);
+  // A number that is not finite is not written and leaves the writer failed.
+  void number(double value);
+  // The bytes as a string of standard Base64, encoded straight into the text.
+  void base64(const uint8_t* bytes, size_t size);
+  // A value already written as JSON text by this writer's rules, copied as it is.
+  void raw(std::string_view json);
+  // A document value; binary and discarded values leave the writer failed.
+  void value(const Json& document);
+
+  // False once something could not be written: the text is then not to be sent.
+  bool ok() const { return ok_; }
+
+ private:
+  void separate();
+
+  std::string& out_;
+  bool needsComma_ = false;
+  bool ok_ = true;
+};
+
+// The compact JSON text of value, or nothing when it holds a non-finite number.
 std::optional<std::string> serializeJson(const Json& value);
 
 // Appends the escaped, quoted string to out.
