@@ -48,6 +48,88 @@ bool wordNeedsEscape(uint64_t word) {
          hasZeroByte(word ^ (kEachByte * '\\')) || hasZeroByte(word ^ (kEachByte * '/'));
 }
 
+// Writes the escape of a byte that needs one (kEscapeExtra[c] != 0) and returns its end.
+char* writeEscape(char* d, unsigned char c) {
+  static const char kHex[] = "0123456789abcdef";
+  *d++ = '\\';
+  switch (c) {
+    case '"':
+    case '\\':
+    case '/':
+      *d++ = static_cast<char>(c);
+      break;
+    case '\n':
+      *d++ = 'n';
+      break;
+    case '\r':
+      *d++ = 'r';
+      break;
+    case '\t':
+      *d++ = 't';
+      break;
+    case '\b':
+      *d++ = 'b';
+      break;
+    case '\f':
+      *d++ = 'f';
+      break;
+    default:
+      *d++ = 'u';
+      *d++ = '0';
+      *d++ = '0';
+      *d++ = kHex[c >> 4];
+      *d++ = kHex[c & 0xF];
+  }
+  return d;
+}
+
+// The length of the leading run of bytes that are written as they are and need no UTF-8
+// check: ASCII other than control characters, '"', '\\' and '/'. Most ids, roles, titles and
+// keys are that run whole.
+size_t plainAsciiPrefix(std::string_view text) {
+  size_t i = 0;
+  while (i + 8 <= text.size()) {
+    const uint64_t word = loadWord(text.data() + i);
+    if ((word & kHighBits) != 0 || wordNeedsEscape(word)) break;
+    i += 8;
+  }
+  while (i < text.size()) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x80 || kEscapeExtra[c] != 0) break;
+    ++i;
+  }
+  return i;
+}
+
+constexpr size_t kShortString = 64;
+
+// A short ASCII string, quoted and escaped, in one pass through a buffer on the stack: ids hold
+// a "/" for every level, so they would otherwise take the long way. False, with out untouched,
+// at the first byte that is not ASCII.
+bool appendShortAscii(std::string& out, std::string_view text) {
+  char buffer[2 + kShortString * 6];
+  char* d = buffer;
+  *d++ = '"';
+  for (const char byte : text) {
+    const auto c = static_cast<unsigned char>(byte);
+    if (c >= 0x80) return false;
+    if (kEscapeExtra[c] == 0) {
+      *d++ = byte;
+      continue;
+    }
+    d = writeEscape(d, c);
+  }
+  *d++ = '"';
+  out.append(buffer, static_cast<size_t>(d - buffer));
+  return true;
+}
+
+void appendAround(std::string& out, char before, std::string_view text, std::string_view after) {
+  out += before;
+  out.append(text);
+  out.append(after);
+}
+
 // The position of the first byte at or after from that needs an escape, or text.size().
 size_t nextEscape(std::string_view text, size_t from) {
   while (from + 8 <= text.size() && !wordNeedsEscape(loadWord(text.data() + from))) from += 8;
@@ -58,7 +140,6 @@ size_t nextEscape(std::string_view text, size_t from) {
 // Copies the runs between escapes whole, into room made in advance for the text and an
 // escape in every eight bytes, and made again only for a text that holds more.
 void appendEscapedValidUtf8(std::string& out, std::string_view text) {
-  static const char kHex[] = "0123456789abcdef";
   size_t i = nextEscape(text, 0);
   if (i == text.size()) {
     out.append(text);
@@ -76,39 +157,7 @@ void appendEscapedValidUtf8(std::string& out, std::string_view text) {
     d += i - run;
     run = i + 1;
     const auto c = static_cast<unsigned char>(text[i]);
-    *d++ = '\\';
-    switch (c) {
-      case '"':
-        *d++ = '"';
-        break;
-      case '\\':
-        *d++ = '\\';
-        break;
-      case '/':
-        *d++ = '/';
-        break;
-      case '\n':
-        *d++ = 'n';
-        break;
-      case '\r':
-        *d++ = 'r';
-        break;
-      case '\t':
-        *d++ = 't';
-        break;
-      case '\b':
-        *d++ = 'b';
-        break;
-      case '\f':
-        *d++ = 'f';
-        break;
-      default:
-        *d++ = 'u';
-        *d++ = '0';
-        *d++ = '0';
-        *d++ = kHex[c >> 4];
-        *d++ = kHex[c & 0xF];
-    }
+    d = writeEscape(d, c);
     at = static_cast<size_t>(d - out.data());
   }
   std::memcpy(out.data() + at, text.data() + run, text.size() - run);
@@ -163,11 +212,16 @@ void JsonWriter::endArray() {
   needsComma_ = true;
 }
 
-void JsonWriter::key(std::string_view name) {
-  separate();
+void JsonWriter::key(KeyName name) {
+  out_.append(name.wire(needsComma_));
+  needsComma_ = false;
+}
+
+void JsonWriter::dynamicKey(std::string_view name) {
+  if (needsComma_) out_ += ',';
+  needsComma_ = false;
   appendJsonString(out_, name);
   out_ += ':';
-  needsComma_ = false;
 }
 
 void JsonWriter::string(std::string_view text) {
@@ -284,7 +338,7 @@ void JsonWriter::value(const Json& document) {
     case Json::value_t::object:
       beginObject();
       for (auto it = document.begin(); it != document.end(); ++it) {
-        key(it.key());
+        dynamicKey(it.key());
         value(it.value());
       }
       endObject();
@@ -298,6 +352,11 @@ void JsonWriter::value(const Json& document) {
 }
 
 void appendJsonString(std::string& out, std::string_view text) {
+  if (text.size() <= kShortString && appendShortAscii(out, text)) return;
+  if (plainAsciiPrefix(text) == text.size()) {
+    appendAround(out, '"', text, "\"");
+    return;
+  }
   out += '"';
   if (isAscii(text) || isValidUtf8(text)) {
     appendEscapedValidUtf8(out, text);

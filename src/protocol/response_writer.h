@@ -15,6 +15,38 @@
 
 namespace quelt {
 
+// The name of a key written in the code, checked when the program is compiled to be short
+// ASCII that needs no escaping, and kept as its text on the wire (,"name":) so that writing it
+// is one copy.
+class KeyName {
+ public:
+  template <size_t N>
+  consteval KeyName(const char (&name)[N])  // NOLINT: implicit, so that key("id") reads well
+      : size_(N - 1 + 4) {
+    static_assert(N - 1 + 4 <= sizeof(wire_), "key name too long");
+    wire_[0] = ',';
+    wire_[1] = '"';
+    for (size_t i = 0; i + 1 < N; ++i) {
+      const char c = name[i];
+      // Not a constant expression, so a name that would need escaping fails to compile.
+      if (c < 0x20 || c == '"' || c == '\\' || c == '/' || static_cast<unsigned char>(c) >= 0x80) {
+        throw "a key name written as it is must need no escaping";
+      }
+      wire_[2 + i] = c;
+    }
+    wire_[N + 1] = '"';
+    wire_[N + 2] = ':';
+  }
+  // The key with its leading comma, or without.
+  std::string_view wire(bool withComma) const {
+    return withComma ? std::string_view(wire_, size_) : std::string_view(wire_ + 1, size_ - 1);
+  }
+
+ private:
+  char wire_[40] = {};
+  size_t size_;
+};
+
 // Appends one JSON value to a string, token by token: objects and arrays are opened and
 // closed, and the commas between members and items are put in by the writer. Keys are
 // written in the order given; callers that must match a document's form give them in byte
@@ -27,7 +59,9 @@ class JsonWriter {
   void endObject();
   void beginArray();
   void endArray();
-  void key(std::string_view name);
+  void key(KeyName name);
+  // A key whose text is known only at run time (a document's), escaped as strings are.
+  void dynamicKey(std::string_view name);
 
   // Strings that are not well-formed UTF-8 are written with U+FFFD in place of the bad bytes.
   void string(std::string_view text);

@@ -57,7 +57,7 @@ TEST(JsonWriter, PutsTheCommasAndCopiesRawValues) {
   writer.raw(R"({"pre":"written"})");
   writer.unsignedInteger(18446744073709551615u);
   writer.endArray();
-  writer.key("b/c");
+  writer.dynamicKey("b/c");
   writer.number(2.0);
   writer.key("d");
   writer.boolean(false);
