@@ -49,11 +49,11 @@ std::optional<std::string> successResponse(const std::string& id, const Operatio
   std::string text;
   JsonWriter writer(text);
   writer.beginObject();
-  writer.key("id");
+  writer.key<"id">();
   writer.string(id);
-  writer.key("ok");
+  writer.key<"ok">();
   writer.boolean(true);
-  writer.key("result");
+  writer.key<"result">();
   std::visit(
       [&writer](const auto& value) {
         if constexpr (std::is_same_v<std::decay_t<decltype(value)>, Json>) {
@@ -64,6 +64,7 @@ std::optional<std::string> successResponse(const std::string& id, const Operatio
       },
       result);
   writer.endObject();
+  writer.finish();
   if (!writer.ok()) return std::nullopt;
   return text;
 }

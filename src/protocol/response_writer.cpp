@@ -102,17 +102,25 @@ size_t plainAsciiPrefix(std::string_view text) {
 }
 
 constexpr size_t kShortString = 64;
+// The first room a writer makes: the size of a small response.
+constexpr size_t kFirstRoom = 4096;
 
-// A short ASCII string, quoted and escaped, in one pass through a buffer on the stack: ids hold
-// a "/" for every level, so they would otherwise take the long way. False, with out untouched,
-// at the first byte that is not ASCII.
-bool appendShortAscii(std::string& out, std::string_view text) {
-  char buffer[2 + kShortString * 6];
-  char* d = buffer;
+// A short ASCII string, quoted and escaped, in one pass into room for every byte escaped
+// (2 + 6 * size): ids hold a "/" for every level, so they would otherwise take the long way.
+// The end of what was written, or nullptr at the first byte that is not ASCII.
+char* writeShortAscii(char* d, std::string_view text) {
   *d++ = '"';
-  for (const char byte : text) {
+  size_t i = 0;
+  // Eight plain bytes at a time, then byte by byte from the first word that needs a look.
+  for (; i + 8 <= text.size(); i += 8) {
+    const uint64_t word = loadWord(text.data() + i);
+    if ((word & kHighBits) != 0 || wordNeedsEscape(word)) break;
+    std::memcpy(d, &word, 8);
+    d += 8;
+  }
+  for (const char byte : text.substr(i)) {
     const auto c = static_cast<unsigned char>(byte);
-    if (c >= 0x80) return false;
+    if (c >= 0x80) return nullptr;
     if (kEscapeExtra[c] == 0) {
       *d++ = byte;
       continue;
@@ -120,8 +128,7 @@ bool appendShortAscii(std::string& out, std::string_view text) {
     d = writeEscape(d, c);
   }
   *d++ = '"';
-  out.append(buffer, static_cast<size_t>(d - buffer));
-  return true;
+  return d;
 }
 
 void appendAround(std::string& out, char before, std::string_view text, std::string_view after) {
@@ -164,13 +171,6 @@ void appendEscapedValidUtf8(std::string& out, std::string_view text) {
   out.resize(at + text.size() - run);
 }
 
-template <class Integer>
-void appendInteger(std::string& out, Integer value) {
-  char buf[24];
-  auto res = std::to_chars(buf, buf + sizeof buf, value);
-  out.append(buf, res.ptr);
-}
-
 constexpr char kBase64Alphabet[] =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
@@ -185,63 +185,97 @@ inline char* putDigit(char* d, uint32_t digit) {
 
 }  // namespace
 
+JsonWriter::~JsonWriter() { finish(); }
+
+void JsonWriter::finish() { out_.resize(at_); }
+
+void JsonWriter::grow(size_t bytes) {
+  out_.resize(std::max({at_ + bytes, out_.size() * 2, kFirstRoom}));
+}
+
+void JsonWriter::put(char c) {
+  *room(1) = c;
+  ++at_;
+}
+
+void JsonWriter::put(std::string_view text) {
+  std::memcpy(room(text.size()), text.data(), text.size());
+  at_ += text.size();
+}
+
+void JsonWriter::putString(std::string_view text) {
+  if (text.size() <= kShortString) {
+    char* const start = room(2 + kShortString * 6);
+    if (char* end = writeShortAscii(start, text)) {
+      at_ += static_cast<size_t>(end - start);
+      return;
+    }
+  }
+  // Long or non-ASCII text is escaped on its own first: cutting the string to append to it
+  // would give away the room made ahead.
+  std::string escaped;
+  appendJsonString(escaped, text);
+  put(escaped);
+}
+
 void JsonWriter::separate() {
-  if (needsComma_) out_ += ',';
+  if (needsComma_) put(',');
   needsComma_ = true;
 }
 
 void JsonWriter::beginObject() {
   separate();
-  out_ += '{';
+  put('{');
   needsComma_ = false;
 }
 
 void JsonWriter::endObject() {
-  out_ += '}';
+  put('}');
   needsComma_ = true;
 }
 
 void JsonWriter::beginArray() {
   separate();
-  out_ += '[';
+  put('[');
   needsComma_ = false;
 }
 
 void JsonWriter::endArray() {
-  out_ += ']';
+  put(']');
   needsComma_ = true;
 }
 
-void JsonWriter::key(KeyName name) {
-  out_.append(name.wire(needsComma_));
-  needsComma_ = false;
-}
-
 void JsonWriter::dynamicKey(std::string_view name) {
-  if (needsComma_) out_ += ',';
+  if (needsComma_) put(',');
   needsComma_ = false;
-  appendJsonString(out_, name);
-  out_ += ':';
+  putString(name);
+  put(':');
 }
 
 void JsonWriter::string(std::string_view text) {
   separate();
-  appendJsonString(out_, text);
+  putString(text);
 }
 
 void JsonWriter::boolean(bool value) {
   separate();
-  out_ += value ? "true" : "false";
+  put(value ? std::string_view("true") : std::string_view("false"));
+}
+
+template <class Integer>
+void JsonWriter::putInteger(Integer value) {
+  char* const start = room(24);
+  at_ += static_cast<size_t>(std::to_chars(start, start + 24, value).ptr - start);
 }
 
 void JsonWriter::integer(int64_t value) {
   separate();
-  appendInteger(out_, value);
+  putInteger(value);
 }
 
 void JsonWriter::unsignedInteger(uint64_t value) {
   separate();
-  appendInteger(out_, value);
+  putInteger(value);
 }
 
 void JsonWriter::number(double value) {
@@ -253,12 +287,11 @@ void JsonWriter::number(double value) {
   // Whole numbers are written without a fraction, as integers are.
   if (value == std::trunc(value) && std::fabs(value) < 1e15) {
     if (value == 0) value = 0;  // no "-0"
-    appendInteger(out_, static_cast<int64_t>(value));
+    putInteger(static_cast<int64_t>(value));
     return;
   }
-  char buf[32];
-  auto res = std::to_chars(buf, buf + sizeof buf, value);
-  out_.append(buf, res.ptr);
+  char* const start = room(32);
+  at_ += static_cast<size_t>(std::to_chars(start, start + 32, value).ptr - start);
 }
 
 void JsonWriter::base64(const uint8_t* bytes, size_t size) {
@@ -269,13 +302,11 @@ void JsonWriter::base64(const uint8_t* bytes, size_t size) {
   constexpr size_t kBlockBytes = 3 * 1024;
   constexpr size_t kBlockRoom = kBlockBytes / 3 * 8;  // every digit escaped
   const size_t digits = (size + 2) / 3 * 4;
-  size_t at = out_.size();
-  out_.resize(at + 2 + digits + digits / 32 + 16);
-  out_[at++] = '"';
+  room(2 + digits + digits / 32 + 16);
+  put('"');
   size_t i = 0;
   while (size - i >= 3) {
-    if (out_.size() - at < kBlockRoom) out_.resize(std::max(at + kBlockRoom, out_.size() * 3 / 2));
-    char* const start = out_.data() + at;
+    char* const start = room(kBlockRoom);
     char* d = start;
     const size_t end = i + std::min(kBlockBytes, (size - i) / 3 * 3);
     for (; i < end; i += 3) {
@@ -285,10 +316,10 @@ void JsonWriter::base64(const uint8_t* bytes, size_t size) {
       d = putDigit(d, (v >> 6) & 0x3F);
       d = putDigit(d, v & 0x3F);
     }
-    at += static_cast<size_t>(d - start);
+    at_ += static_cast<size_t>(d - start);
   }
-  if (out_.size() - at < 16) out_.resize(at + 16);
-  char* d = out_.data() + at;
+  char* const start = room(16);
+  char* d = start;
   if (const size_t rest = size - i; rest > 0) {
     const uint32_t v = (uint32_t{bytes[i]} << 16) | (rest == 2 ? uint32_t{bytes[i + 1]} << 8 : 0);
     d = putDigit(d, v >> 18);
@@ -301,19 +332,19 @@ void JsonWriter::base64(const uint8_t* bytes, size_t size) {
     *d++ = '=';
   }
   *d++ = '"';
-  out_.resize(static_cast<size_t>(d - out_.data()));
+  at_ += static_cast<size_t>(d - start);
 }
 
 void JsonWriter::raw(std::string_view json) {
   separate();
-  out_.append(json);
+  put(json);
 }
 
 void JsonWriter::value(const Json& document) {
   switch (document.type()) {
     case Json::value_t::null:
       separate();
-      out_ += "null";
+      put("null");
       return;
     case Json::value_t::boolean:
       boolean(document.get<bool>());
@@ -352,7 +383,13 @@ void JsonWriter::value(const Json& document) {
 }
 
 void appendJsonString(std::string& out, std::string_view text) {
-  if (text.size() <= kShortString && appendShortAscii(out, text)) return;
+  if (text.size() <= kShortString) {
+    char buffer[2 + kShortString * 6];
+    if (char* end = writeShortAscii(buffer, text)) {
+      out.append(buffer, static_cast<size_t>(end - buffer));
+      return;
+    }
+  }
   if (plainAsciiPrefix(text) == text.size()) {
     appendAround(out, '"', text, "\"");
     return;
@@ -370,6 +407,7 @@ std::optional<std::string> serializeJson(const Json& value) {
   std::string out;
   JsonWriter writer(out);
   writer.value(value);
+  writer.finish();
   if (!writer.ok()) return std::nullopt;
   return out;
 }

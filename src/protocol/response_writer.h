@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,51 +16,61 @@
 
 namespace quelt {
 
-// The name of a key written in the code, checked when the program is compiled to be short
-// ASCII that needs no escaping, and kept as its text on the wire (,"name":) so that writing it
-// is one copy.
-class KeyName {
- public:
-  template <size_t N>
-  consteval KeyName(const char (&name)[N])  // NOLINT: implicit, so that key("id") reads well
-      : size_(N - 1 + 4) {
-    static_assert(N - 1 + 4 <= sizeof(wire_), "key name too long");
-    wire_[0] = ',';
-    wire_[1] = '"';
+// The name of a key written in the code, as a template argument: checked when the program is
+// compiled to be ASCII that needs no escaping, and kept as its text on the wire (,"name":), so
+// that writing it is one copy of a known size.
+template <size_t N>
+struct KeyName {
+  consteval KeyName(const char (&name)[N]) {  // NOLINT: implicit, so that key<"id">() reads well
+    wire[0] = ',';
+    wire[1] = '"';
     for (size_t i = 0; i + 1 < N; ++i) {
       const char c = name[i];
       // Not a constant expression, so a name that would need escaping fails to compile.
       if (c < 0x20 || c == '"' || c == '\\' || c == '/' || static_cast<unsigned char>(c) >= 0x80) {
         throw "a key name written as it is must need no escaping";
       }
-      wire_[2 + i] = c;
+      wire[2 + i] = c;
     }
-    wire_[N + 1] = '"';
-    wire_[N + 2] = ':';
+    wire[N + 1] = '"';
+    wire[N + 2] = ':';
   }
-  // The key with its leading comma, or without.
-  std::string_view wire(bool withComma) const {
-    return withComma ? std::string_view(wire_, size_) : std::string_view(wire_ + 1, size_ - 1);
-  }
-
- private:
-  char wire_[40] = {};
-  size_t size_;
+  char wire[N + 3] = {};  // no terminating zero
 };
 
 // Appends one JSON value to a string, token by token: objects and arrays are opened and
-// closed, and the commas between members and items are put in by the writer. Keys are
+// closed, and the commas between members and items are put in by the writer. The writer
+// writes into room it makes ahead in the string, so the string holds exactly the text only
+// after finish() or once the writer is gone. Keys are
 // written in the order given; callers that must match a document's form give them in byte
 // order, as a document lists them.
 class JsonWriter {
  public:
-  explicit JsonWriter(std::string& out) : out_(out) {}
+  explicit JsonWriter(std::string& out) : out_(out), at_(out.size()) {}
+  JsonWriter(const JsonWriter&) = delete;
+  JsonWriter& operator=(const JsonWriter&) = delete;
+  ~JsonWriter();
+
+  // Cuts the string to the text written so far; writing may go on after it.
+  void finish();
 
   void beginObject();
   void endObject();
   void beginArray();
   void endArray();
-  void key(KeyName name);
+  template <KeyName name>
+  void key() {
+    constexpr size_t size = sizeof(name.wire);
+    char* const d = room(size);
+    if (needsComma_) {
+      std::memcpy(d, name.wire, size);
+      at_ += size;
+    } else {
+      std::memcpy(d, name.wire + 1, size - 1);
+      at_ += size - 1;
+    }
+    needsComma_ = false;
+  }
   // A key whose text is known only at run time (a document's), escaped as strings are.
   void dynamicKey(std::string_view name);
 
@@ -82,8 +93,20 @@ class JsonWriter {
 
  private:
   void separate();
+  // Room for bytes more at the write position; the pointer holds until the next call.
+  char* room(size_t bytes) {
+    if (out_.size() - at_ < bytes) grow(bytes);
+    return out_.data() + at_;
+  }
+  void grow(size_t bytes);
+  void put(char c);
+  void put(std::string_view text);
+  void putString(std::string_view text);
+  template <class Integer>
+  void putInteger(Integer value);
 
   std::string& out_;
+  size_t at_;  // the end of the text; out_ beyond it is room
   bool needsComma_ = false;
   bool ok_ = true;
 };

@@ -47,7 +47,7 @@ TEST(JsonWriter, PutsTheCommasAndCopiesRawValues) {
   std::string text;
   JsonWriter writer(text);
   writer.beginObject();
-  writer.key("a");
+  writer.key<"a">();
   writer.beginArray();
   writer.integer(-1);
   writer.beginObject();
@@ -59,9 +59,10 @@ TEST(JsonWriter, PutsTheCommasAndCopiesRawValues) {
   writer.endArray();
   writer.dynamicKey("b/c");
   writer.number(2.0);
-  writer.key("d");
+  writer.key<"d">();
   writer.boolean(false);
   writer.endObject();
+  writer.finish();
   EXPECT_TRUE(writer.ok());
   EXPECT_EQ(text, R"({"a":[-1,{},[],{"pre":"written"},18446744073709551615],"b\/c":2,"d":false})");
 }
@@ -77,6 +78,7 @@ TEST(JsonWriter, Base64IsTheEscapedStringOfTheEncodedBytes) {
     std::string text = "x";
     JsonWriter writer(text);
     writer.base64(bytes.data(), bytes.size());
+    writer.finish();
     std::string expected = "x";
     appendJsonString(expected, base64Encode(bytes.data(), bytes.size()));
     EXPECT_EQ(text, expected) << bytes.size();
