@@ -187,10 +187,15 @@ inline char* putDigit(char* d, uint32_t digit) {
 
 JsonWriter::~JsonWriter() { finish(); }
 
-void JsonWriter::finish() { out_.resize(at_); }
+void JsonWriter::finish() {
+  if (trimmed_) return;
+  out_.resize(at_);
+  trimmed_ = true;
+}
 
 void JsonWriter::grow(size_t bytes) {
   out_.resize(std::max({at_ + bytes, out_.size() * 2, kFirstRoom}));
+  trimmed_ = false;
 }
 
 void JsonWriter::put(char c) {

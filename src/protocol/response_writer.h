@@ -41,9 +41,8 @@ struct KeyName {
 // Appends one JSON value to a string, token by token: objects and arrays are opened and
 // closed, and the commas between members and items are put in by the writer. The writer
 // writes into room it makes ahead in the string, so the string holds exactly the text only
-// after finish() or once the writer is gone. Keys are
-// written in the order given; callers that must match a document's form give them in byte
-// order, as a document lists them.
+// after finish() or once the writer is gone. Keys are written in the order given; callers
+// that must match a document's form give them in byte order, as a document lists them.
 class JsonWriter {
  public:
   explicit JsonWriter(std::string& out) : out_(out), at_(out.size()) {}
@@ -107,6 +106,9 @@ class JsonWriter {
 
   std::string& out_;
   size_t at_;  // the end of the text; out_ beyond it is room
+  // No room beyond the text: finish() has nothing to cut, and leaves alone a string that was
+  // moved away after it.
+  bool trimmed_ = true;
   bool needsComma_ = false;
   bool ok_ = true;
 };

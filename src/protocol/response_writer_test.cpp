@@ -96,5 +96,19 @@ TEST(JsonWriter, ANumberThatIsNotFiniteFailsTheWriter) {
   EXPECT_FALSE(writer.ok());
 }
 
+TEST(JsonWriter, AStringTakenAfterFinishIsLeftAlone) {
+  std::string text;
+  std::string taken;
+  {
+    JsonWriter writer(text);
+    writer.string("x");
+    writer.finish();
+    taken = std::move(text);
+    text.clear();
+  }
+  EXPECT_EQ(taken, "\"x\"");
+  EXPECT_TRUE(text.empty());
+}
+
 }  // namespace
 }  // namespace quelt
