@@ -3,6 +3,7 @@
 // passes: every pause advances the simulated clock by exactly its length.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -33,16 +34,23 @@ class SimState;
 
 class SimDesktop {
  public:
-  // Throws DesktopFileError.
-  static std::unique_ptr<SimDesktop> fromJson(const nlohmann::json& desktop);
+  // Throws DesktopFileError. Files the desktop names by relative paths (a display's "image")
+  // are looked for in baseDirectory, normally the desktop file's own; empty: the working
+  // directory.
+  static std::unique_ptr<SimDesktop> fromJson(const nlohmann::json& desktop,
+                                              std::string_view baseDirectory = {});
   // Parses text first; a parse failure is a DesktopFileError too.
-  static std::unique_ptr<SimDesktop> fromText(std::string_view desktopText);
+  static std::unique_ptr<SimDesktop> fromText(std::string_view desktopText,
+                                              std::string_view baseDirectory = {});
   ~SimDesktop();
 
   Platform& platform();
 
-  // Every entry of the event log so far, in order, each with "t" in simulated milliseconds.
+  // Every entry of the event log so far, in order, each with "t" in simulated milliseconds;
+  // empty once the log is streamed.
   const std::vector<nlohmann::json>& events() const;
+  // From now on each entry of the event log goes to writer as it is made and none is kept.
+  void streamEvents(std::function<void(const nlohmann::json& entry)> writer);
   // Milliseconds of simulated time since start.
   double elapsedMs() const;
   // The current value of an attribute of the element with this label, after everything the
