@@ -4,7 +4,7 @@
 # hoc after every link. Included from the top-level CMakeLists.txt, right after project(), when
 # building for Apple; quelt_add_macos_backend() makes the targets once the core exists.
 #
-# Libraries: ICU, libpng and nlohmann-json from Homebrew, found by the top-level find_package
+# Libraries: ICU, libpng, ISA-L and nlohmann-json from Homebrew, found by the top-level find_package
 # calls through the prefixes added here; uuid is the system's (libSystem).
 
 # Best given on the command line (-DCMAKE_OSX_DEPLOYMENT_TARGET=14.0), before any compiler is

@@ -16,9 +16,12 @@ struct MacScreenCapture::Displays {
 namespace {
 
 constexpr size_t kBytesPerPixel = 4;
-// 8-bit RGBA in memory order R, G, B, A: the layout of CapturedImage.
+// 8-bit pixels in memory order R, G, B, A (what this backend captures), and B, G, R and an
+// unused byte (the other layout an image of ours may have).
 constexpr uint32_t kRgbaBitmapInfo = static_cast<uint32_t>(kCGImageAlphaPremultipliedLast) |
                                      static_cast<uint32_t>(kCGBitmapByteOrder32Big);
+constexpr uint32_t kBgrxBitmapInfo = static_cast<uint32_t>(kCGImageAlphaNoneSkipFirst) |
+                                     static_cast<uint32_t>(kCGBitmapByteOrder32Little);
 
 std::optional<CaptureError> captureError(NSError* error) {
   if (error == nil) return std::nullopt;
@@ -34,6 +37,7 @@ std::shared_ptr<const CapturedImage> rgbaImage(CGImageRef image) {
   const size_t height = CGImageGetHeight(image);
   captured->width = static_cast<int>(width);
   captured->height = static_cast<int>(height);
+  captured->layout = PixelLayout::rgba;
   captured->rgba.resize(width * height * kBytesPerPixel);
   CFRef<CGColorSpaceRef> space = CFRef<CGColorSpaceRef>::adopt(CGColorSpaceCreateDeviceRGB());
   if (!space) return nullptr;
@@ -121,7 +125,8 @@ std::optional<std::vector<uint8_t>> MacScreenCapture::pngRepresentation(
     const auto width = static_cast<size_t>(image.width);
     const auto height = static_cast<size_t>(image.height);
     CFRef<CGImageRef> picture = CFRef<CGImageRef>::adopt(
-        CGImageCreate(width, height, 8, 32, width * kBytesPerPixel, space.get(), kRgbaBitmapInfo,
+        CGImageCreate(width, height, 8, 32, width * kBytesPerPixel, space.get(),
+                      image.layout == PixelLayout::bgrx ? kBgrxBitmapInfo : kRgbaBitmapInfo,
                       provider.get(), nullptr, false, kCGRenderingIntentDefault));
     if (!picture) return std::nullopt;
     NSBitmapImageRep* bitmap = [[NSBitmapImageRep alloc] initWithCGImage:picture.get()];

@@ -77,8 +77,14 @@ typedef CF_OPTIONS(uint32_t, CGWindowListOption) {
 };
 #define kCGNullWindowID ((CGWindowID)0)
 
-typedef CF_ENUM(uint32_t, CGImageAlphaInfo) { kCGImageAlphaPremultipliedLast = 1 };
-typedef CF_OPTIONS(uint32_t, CGBitmapInfo) { kCGBitmapByteOrder32Big = 4 << 12 };
+typedef CF_ENUM(uint32_t, CGImageAlphaInfo) {
+  kCGImageAlphaPremultipliedLast = 1,
+  kCGImageAlphaNoneSkipFirst = 6
+};
+typedef CF_OPTIONS(uint32_t, CGBitmapInfo) {
+  kCGBitmapByteOrder32Little = 2 << 12,
+  kCGBitmapByteOrder32Big = 4 << 12
+};
 typedef CF_ENUM(int32_t, CGColorRenderingIntent) { kCGRenderingIntentDefault = 0 };
 
 CF_IMPLICIT_BRIDGING_ENABLED
