@@ -93,19 +93,22 @@ void MacScreenCapture::captureImage(const CaptureDisplay& display, int width, in
     handler(nullptr, std::nullopt);  // nothing to capture: no image and no error
     return;
   }
-  SCContentFilter* filter = [[SCContentFilter alloc] initWithDisplay:chosen
-                                               excludingApplications:@[]
-                                                    exceptingWindows:@[]];
-  SCStreamConfiguration* configuration = [[SCStreamConfiguration alloc] init];
-  configuration.width = static_cast<size_t>(width);
-  configuration.height = static_cast<size_t>(height);
-  configuration.showsCursor = showsCursor ? YES : NO;
-  // The image is the service's, valid during the handler: its pixels are copied out there.
-  [SCScreenshotManager captureImageWithFilter:filter
-                                configuration:configuration
-                            completionHandler:^(CGImageRef image, NSError* error) {
-                              handler(rgbaImage(image), captureError(error));
-                            }];
+  // A pool of its own: this runs on whatever thread delivered the content.
+  @autoreleasepool {
+    SCContentFilter* filter = [[SCContentFilter alloc] initWithDisplay:chosen
+                                                 excludingApplications:@[]
+                                                      exceptingWindows:@[]];
+    SCStreamConfiguration* configuration = [[SCStreamConfiguration alloc] init];
+    configuration.width = static_cast<size_t>(width);
+    configuration.height = static_cast<size_t>(height);
+    configuration.showsCursor = showsCursor ? YES : NO;
+    // The image is the service's, valid during the handler: its pixels are copied out there.
+    [SCScreenshotManager captureImageWithFilter:filter
+                                  configuration:configuration
+                              completionHandler:^(CGImageRef image, NSError* error) {
+                                handler(rgbaImage(image), captureError(error));
+                              }];
+  }
 }
 
 std::optional<std::vector<uint8_t>> MacScreenCapture::pngRepresentation(
