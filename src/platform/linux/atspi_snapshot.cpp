@@ -27,6 +27,21 @@ constexpr std::array<const char*, 3> kValueParts = {"MinimumValue", "MaximumValu
 
 std::string keyOf(const ObjectRef& object) { return object.bus + '\n' + object.path; }
 
+ObjectRef refOf(const std::string& key) {
+  const size_t split = key.find('\n');
+  return ObjectRef{key.substr(0, split), key.substr(split + 1)};
+}
+
+bool hasNoName(const std::optional<PropertyValues>& properties) {
+  if (!properties) return true;
+  const auto name = properties->string("Name");
+  return !name || name->empty();
+}
+
+std::optional<double> childCountOf(const std::optional<PropertyValues>& properties) {
+  return properties ? properties->number("ChildCount") : std::nullopt;
+}
+
 Message propertyGet(const ObjectRef& object, const char* interface, const char* name) {
   auto message = Message::methodCall(object, kProperties, "Get");
   message.appendString(interface).appendString(name);
@@ -39,8 +54,6 @@ Message processIdQuery(const std::string& bus) {
   message.appendString(bus);
   return message;
 }
-
-// Properties are read one by one: Qt 5 ends the application (SIGSEGV) on GetAll.
 
 // The reference toolkits give for "no parent".
 bool isNullRef(const ObjectRef& ref) { return ref.empty() || ref.path == "/org/a11y/atspi/null"; }
@@ -57,6 +70,7 @@ void AtspiSnapshot::clear() {
   processIds_.clear();
   registered_.reset();
   arrivedChildren_.clear();
+  arrivedCores_.clear();
   prefetched_ = consumed_ = 0;
   bus_.drainIncoming();
   seenEpoch_ = epoch_.value();
@@ -101,6 +115,35 @@ CallResult AtspiSnapshot::call(const std::string& bus, Message message) {
   return result;
 }
 
+std::optional<PropertyValues>& AtspiSnapshot::resolveProperties(const std::string& bus,
+                                                                PropertiesSlot& slot) {
+  if (slot.resolved) return slot.value;
+  slot.resolved = true;
+  auto wait = [&](PendingCall& pending) {
+    auto result = pending.wait();
+    if (result.timedOut) notAnswering_.insert(bus);
+    pending = PendingCall();
+    return result;
+  };
+  if (slot.call.valid() && answering(bus)) {
+    slot.value = readProperties(wait(slot.call).reply);
+  } else if (slot.parts[0].valid() && answering(bus)) {
+    PropertyValues values;
+    if (auto name = readString(wait(slot.parts[0]).reply))
+      values.strings.emplace_back("Name", *name);
+    if (answering(bus) && slot.parts[1].valid()) {
+      if (auto text = readString(wait(slot.parts[1]).reply)) {
+        values.strings.emplace_back("Description", *text);
+      }
+    }
+    slot.value = std::move(values);
+  }
+  slot.call = PendingCall();
+  slot.parts = {};
+  advanceWave();
+  return slot.value;
+}
+
 template <class T, class Parse>
 std::optional<T>& AtspiSnapshot::resolve(const std::string& bus, Slot<T>& slot, Parse parse) {
   if (!slot.resolved) {
@@ -122,28 +165,60 @@ void AtspiSnapshot::advanceWave() {
   advancing_ = true;
   // Dispatching completes the calls whose replies are in; their callbacks queue the lists.
   bus_.dispatchArrived();
-  while (!arrivedChildren_.empty() && prefetched_ < consumed_ + kPrefetchAhead) {
-    const std::string key = std::move(arrivedChildren_.front());
-    arrivedChildren_.pop_front();
-    auto found = nodes_.find(key);
-    if (found == nodes_.end() || found->second.children.resolved) continue;
-    const size_t split = key.find('\n');
-    const ObjectRef parent{key.substr(0, split), key.substr(split + 1)};
-    Node& n = found->second;
-    auto list =
-        resolve(parent.bus, n.children, [](const Message& m) { return readObjectRefList(m); });
-    if (list && prefetchOwnReads(parent, n)) prefetchFor(parent, *list);
+  bool progress = true;
+  while (progress) {
+    progress = false;
+    while (!arrivedCores_.empty()) {
+      const std::string key = std::move(arrivedCores_.front());
+      arrivedCores_.pop_front();
+      if (auto found = nodes_.find(key); found != nodes_.end() && !found->second.ownReadsSent) {
+        prefetchOwnReads(refOf(key), found->second);
+        progress = true;
+      }
+    }
+    while (!arrivedChildren_.empty() && prefetched_ < consumed_ + kPrefetchAhead) {
+      const std::string key = std::move(arrivedChildren_.front());
+      arrivedChildren_.pop_front();
+      auto found = nodes_.find(key);
+      if (found == nodes_.end() || found->second.children.resolved) continue;
+      const ObjectRef parent = refOf(key);
+      auto list = resolve(parent.bus, found->second.children,
+                          [](const Message& m) { return readObjectRefList(m); });
+      if (list) prefetchFor(parent, *list);
+      progress = true;
+    }
   }
   advancing_ = false;
 }
 
+bool AtspiSnapshot::allowsGetAll(const std::string& bus) {
+  if (auto found = allowsGetAll_.find(bus); found != allowsGetAll_.end()) return found->second;
+  auto reply = call(
+      bus, propertyGet(ObjectRef{bus, kRootPath}, "org.a11y.atspi.Application", "ToolkitName"));
+  // Unknown until the application answers; asked one property at a time meanwhile.
+  auto toolkit = readString(reply.reply);
+  if (!toolkit) return false;
+  const bool allowed = *toolkit != "Qt";
+  allowsGetAll_.emplace(bus, allowed);
+  return allowed;
+}
+
 void AtspiSnapshot::requestCore(const ObjectRef& object, Node& n) {
   if (n.role.requested) return;
-  n.role.requested = n.states.requested = n.name.requested = n.description.requested = true;
+  n.role.requested = n.states.requested = n.properties.requested = true;
   n.role.call = send(object.bus, Message::methodCall(object, kAccessible, "GetRole"));
   n.states.call = send(object.bus, Message::methodCall(object, kAccessible, "GetState"));
-  n.name.call = send(object.bus, propertyGet(object, kAccessible, "Name"));
-  n.description.call = send(object.bus, propertyGet(object, kAccessible, "Description"));
+  if (allowsGetAll(object.bus)) {
+    auto all = Message::methodCall(object, kProperties, "GetAll");
+    all.appendString(kAccessible);
+    n.properties.call = send(object.bus, std::move(all));
+  } else {
+    n.properties.parts[0] = send(object.bus, propertyGet(object, kAccessible, "Name"));
+    n.properties.parts[1] = send(object.bus, propertyGet(object, kAccessible, "Description"));
+  }
+  // Replies come in the order of the calls: with the last one, the element's core is in.
+  PendingCall& last = n.properties.call.valid() ? n.properties.call : n.properties.parts[1];
+  last.onCompletion([this, key = keyOf(object)] { arrivedCores_.push_back(key); });
 }
 
 void AtspiSnapshot::requestChildren(const ObjectRef& object, Node& n) {
@@ -186,24 +261,29 @@ void AtspiSnapshot::prefetchFor(const ObjectRef& parent, const std::vector<Objec
     Node& n = node(child);
     if (!n.topLevel) n.topLevel = ofApplication;
     requestCore(child, n);
-    requestChildren(child, n);
   }
 }
 
-bool AtspiSnapshot::prefetchOwnReads(const ObjectRef& object, Node& n) {
-  // The element's role and states were sent before its children list, so they are in by now.
+void AtspiSnapshot::prefetchOwnReads(const ObjectRef& object, Node& n) {
+  n.ownReadsSent = true;
   const auto& role = resolve(object.bus, n.role, [](const Message& m) { return readUint32(m); });
   const auto& states =
       resolve(object.bus, n.states, [](const Message& m) { return readStateSet(m); });
   // What no walk enters is not read ahead.
-  if (role && states && isHiddenPopup(*role, *states, n.topLevel.value_or(false))) return false;
+  if (role && states && isHiddenPopup(*role, *states, n.topLevel.value_or(false))) return;
+  // A leaf needs no children call.
+  if (childCountOf(resolveProperties(object.bus, n.properties)).value_or(1) != 0) {
+    requestChildren(object, n);
+  }
   // What is not showing is not on screen: its bounds are not asked for.
   if (!states || (*states >> ATSPI_STATE_SHOWING) & 1) requestExtents(object, n);
   if (role) {
     switch (roleInfo(*role).value) {
       case ValueKind::text:
-      case ValueKind::staticText:
         requestText(object, n);
+        break;
+      case ValueKind::staticText:
+        if (hasNoName(n.properties.value)) requestText(object, n);
         break;
       case ValueKind::number:
       case ValueKind::scrollFraction:
@@ -213,7 +293,6 @@ bool AtspiSnapshot::prefetchOwnReads(const ObjectRef& object, Node& n) {
         break;
     }
   }
-  return true;
 }
 
 std::vector<ObjectRef> AtspiSnapshot::applications() {
@@ -271,9 +350,10 @@ NodeCore AtspiSnapshot::core(const ObjectRef& object) {
   NodeCore core;
   core.role = resolve(object.bus, n.role, [](const Message& m) { return readUint32(m); });
   core.states = resolve(object.bus, n.states, [](const Message& m) { return readStateSet(m); });
-  core.name = resolve(object.bus, n.name, [](const Message& m) { return readString(m); });
-  core.description =
-      resolve(object.bus, n.description, [](const Message& m) { return readString(m); });
+  if (const auto& properties = resolveProperties(object.bus, n.properties)) {
+    core.name = properties->string("Name");
+    core.description = properties->string("Description");
+  }
   return core;
 }
 
@@ -281,6 +361,10 @@ std::optional<std::vector<ObjectRef>> AtspiSnapshot::children(const ObjectRef& o
   sync();
   if (object.empty()) return std::nullopt;
   Node& n = node(object);
+  // The element's own count, read in this snapshot: a leaf needs no call.
+  if (!n.children.requested && n.properties.resolved && childCountOf(n.properties.value) == 0) {
+    return std::vector<ObjectRef>{};
+  }
   const bool firstRead = !n.children.resolved;
   requestChildren(object, n);
   auto list =

@@ -93,6 +93,14 @@ class AtspiSnapshot {
     PendingCall call;
     std::optional<T> value;
   };
+  // Name and description: one GetAll, or one Get each where GetAll is not safe.
+  struct PropertiesSlot {
+    bool requested = false;
+    bool resolved = false;
+    PendingCall call;
+    std::array<PendingCall, 2> parts;
+    std::optional<PropertyValues> value;
+  };
   // The Value interface's minimum, maximum and current value, asked for together.
   struct ValueSlot {
     bool requested = false;
@@ -103,10 +111,10 @@ class AtspiSnapshot {
   struct Node {
     bool asked = false;            // the walk has come here
     std::optional<bool> topLevel;  // known when a read children list named it
+    bool ownReadsSent = false;
     Slot<uint32_t> role;
     Slot<uint64_t> states;
-    Slot<std::string> name;
-    Slot<std::string> description;
+    PropertiesSlot properties;
     Slot<std::vector<ObjectRef>> children;
     Slot<ObjectRef> parent;
     Slot<std::array<int32_t, 4>> extents;
@@ -122,6 +130,10 @@ class AtspiSnapshot {
   PendingCall send(const std::string& bus, Message message);
   template <class T, class Parse>
   std::optional<T>& resolve(const std::string& bus, Slot<T>& slot, Parse parse);
+  std::optional<PropertyValues>& resolveProperties(const std::string& bus, PropertiesSlot& slot);
+  // Whether an application may be asked for all of an interface's properties at once: Qt 5
+  // ends the application (SIGSEGV) on GetAll.
+  bool allowsGetAll(const std::string& bus);
 
   void requestCore(const ObjectRef& object, Node& node);
   void requestChildren(const ObjectRef& object, Node& node);
@@ -129,9 +141,9 @@ class AtspiSnapshot {
   void requestText(const ObjectRef& object, Node& node);
   void requestValue(const ObjectRef& object, Node& node);
   void prefetchFor(const ObjectRef& parent, const std::vector<ObjectRef>& children);
-  // Sends the bounds and text reads of an element whose children list arrived; false for an
-  // element no walk enters (a closed menu), whose children are then not read ahead.
-  bool prefetchOwnReads(const ObjectRef& object, Node& node);
+  // Once an element's role, states and properties are in: sends its bounds, text and children
+  // reads, none for an element no walk enters (a closed menu).
+  void prefetchOwnReads(const ObjectRef& object, Node& node);
   void advanceWave();
 
   A11yBus& bus_;
@@ -142,9 +154,13 @@ class AtspiSnapshot {
   std::unordered_map<std::string, std::optional<int32_t>> processIds_;
   std::optional<std::vector<ObjectRef>> registered_;
   std::unordered_set<std::string> notAnswering_;
+  // By application: its toolkit never changes, and a unique bus name is never reused.
+  std::unordered_map<std::string, bool> allowsGetAll_;
   // Children lists that arrived before anyone asked for them, oldest first: reading them
   // sends the next level's reads, so the applications are kept busy ahead of the walk.
   std::deque<std::string> arrivedChildren_;
+  // Elements whose role, states and properties arrived: their own reads go out next.
+  std::deque<std::string> arrivedCores_;
   size_t prefetched_ = 0;
   size_t consumed_ = 0;
   bool advancing_ = false;
