@@ -35,11 +35,10 @@ class BrowserForm(form_cases.FormChecks):
         self.app = form_cases.start_browser(self.ARGV, self.EXECUTABLE, self.reports.url)
         self.addCleanup(self.app.close)
         self.reports.wait_report(lambda r: r.get("ready"), timeout=60, what="the page loaded")
-        harness.wait_active(self.bus, self.app, timeout=30)
 
         def form_seen():
             response = self.helper.request("observe", {"maxNodes": self.MAX_NODES})
-            if not response["ok"] or "accessibilityTree" not in response["result"]:
+            if not response["ok"] or response["result"]["foregroundProcessId"] != self.app.proc.pid:
                 return None
             try:
                 find_node(response["result"], "AXButton", "Send")
