@@ -1,7 +1,7 @@
 #!/usr/bin/python3
-"""A GTK3 application of COUNT (default 10,000) widgets with a heartbeat: its main loop reports
+"""A GTK3 application of COUNT (default 10,000) labels in rows of 1000, with a heartbeat: its main loop reports
 {"beat": N, "at": MONOTONIC_SECONDS} every 20 ms, so that a test sees how long the application
-was kept from serving it. {"ready": true} comes once the window is mapped."""
+was kept from serving it. Every widget's accessible is made at start. {"ready": true} comes once the window is mapped."""
 
 import json
 import sys
@@ -28,11 +28,18 @@ def main():
     window.connect("destroy", Gtk.main_quit)
     scrolled = Gtk.ScrolledWindow()
     window.add(scrolled)
-    grid = Gtk.Grid()
-    scrolled.add(grid)
-    columns = 10
-    for i in range(count):
-        grid.attach(Gtk.Label(label=f"Cell {i}"), i % columns, i // columns, 1, 1)
+    # Rows of 1000, as a long list or a big table is built.
+    rows = Gtk.Box(orientation=Gtk.Orientation.VERTICAL)
+    scrolled.add(rows)
+    per_row = 1000
+    for start in range(0, count, per_row):
+        row = Gtk.Box(orientation=Gtk.Orientation.HORIZONTAL, spacing=4)
+        for i in range(start, min(count, start + per_row)):
+            label = Gtk.Label(label=f"Cell {i}")
+            # Every widget's accessible exists, as once any assistive tool has looked at it.
+            label.get_accessible()
+            row.add(label)
+        rows.add(row)
     beats = [0]
 
     def beat():

@@ -24,6 +24,8 @@ class LargeApplication(unittest.TestCase):
         cls.app = harness.App([harness.SYSTEM_PYTHON, LARGE_APP, "10000"])
         cls.app.wait_report(lambda r: r.get("ready"), timeout=60, what="ready")
         harness.wait_active(cls.bus, cls.app, timeout=30)
+        # Settled: its first layout of 10,000 labels is done once its heartbeat comes steadily.
+        cls.app.wait_report(lambda r: r.get("beat", 0) >= 10, timeout=30, what="ten heartbeats")
         cls.helper = harness.Helper()
         assert cls.helper.result("request-permissions")["state"] == "ready"
 
