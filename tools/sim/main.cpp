@@ -11,6 +11,7 @@
 #include "app/quelt_desktop_control_helper.h"
 #include "platform/posix/fd_io.h"
 #include "platform/sim/sim_desktop.h"
+#include "quelt_version.h"
 
 namespace {
 
@@ -24,6 +25,7 @@ std::string oneLine(std::string text) {
 
 int usage() {
   std::fprintf(stderr, "usage: quelt-desktop-sim DESKTOP.json [--events EVENTS.jsonl]\n");
+  std::fprintf(stderr, "       quelt-desktop-sim --version\n");
   return 2;
 }
 
@@ -34,6 +36,10 @@ int main(int argc, char** argv) {
   std::string eventsPath;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
+    if (arg == "--version") {
+      std::printf("quelt-desktop-sim %s\n", quelt::releaseVersion);
+      return 0;
+    }
     if (arg == "--events") {
       if (++i >= argc) return usage();
       eventsPath = argv[i];
