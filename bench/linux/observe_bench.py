@@ -8,8 +8,6 @@ description, states, screen extents and children, and the text of text roles and
 of value roles. Neither side keeps anything from one sample to the next.
 
 Run: bench/linux/run-observe-bench.sh [path/to/quelt-desktop-control] [rounds]
-With QUELT_HELPER_BASELINE naming another build, that build's observe is sampled too, in the
-same rounds, for a paired comparison of two versions.
 """
 import os
 import shutil
@@ -97,34 +95,23 @@ def main():
     bus = harness.Bus()
     app = harness.App([factory])
     helper = None
-    baseline = None
     try:
         harness.wait_active(bus, app)
         helper = harness.Helper()
         assert helper.result("request-permissions")["state"] == "ready"
         observe = helper_sampler(helper)
         walk = pyatspi_walker(app.proc.pid)
-        samplers = [observe, walk]
-        if os.environ.get("QUELT_HELPER_BASELINE"):
-            baseline = harness.Helper(path=os.environ["QUELT_HELPER_BASELINE"])
-            assert baseline.result("request-permissions")["state"] == "ready"
-            samplers.append(helper_sampler(baseline))
         for _ in range(3):  # the applications' own first-time costs
-            for sample in samplers:
-                sample()
-        results = [[] for _ in samplers]
+            observe()
+            walk()
+        ours, theirs = [], []
         for _ in range(rounds):
-            for sample, samples in zip(samplers, results):
-                samples.append(sample())
-        ours, theirs = results[0], results[1]
+            ours.append(observe())
+            theirs.append(walk())
         print(f"{rounds} rounds, alternating, gtk3-widget-factory first page")
         print(f"{'':<22} {'nodes':>6} {'median ms':>9} {'min ms':>9} {'p90 ms':>9}")
         print(describe("helper observe", ours))
         print(describe("pyatspi walk", theirs))
-        if baseline:
-            print(describe("baseline observe", results[2]))
-            paired = sorted(b[0] / a[0] for a, b in zip(ours, results[2]))
-            print(f"baseline / helper, median of paired rounds: {statistics.median(paired):.2f}")
         median_ours = statistics.median(t for t, _ in ours)
         ratio = statistics.median(t for t, _ in theirs) / median_ours
         print(f"helper is {ratio:.1f}x faster (goal: under {GOAL_MS:.0f} ms and at least "
@@ -133,8 +120,6 @@ def main():
     finally:
         if helper:
             helper.close()
-        if baseline:
-            baseline.close()
         app.close()
 
 

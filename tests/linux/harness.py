@@ -49,8 +49,8 @@ def deadline_poll(check, timeout, interval=0.02, what="condition"):
 class Helper:
     """quelt-desktop-control as a client drives it: one request line, one response line."""
 
-    def __init__(self, env=None, path=None):
-        self.proc = subprocess.Popen([path or helper_path()], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+    def __init__(self, env=None):
+        self.proc = subprocess.Popen([helper_path()], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                      stderr=subprocess.PIPE, env=env)
         self.next_id = 0
         self._buffer = b""
