@@ -79,15 +79,14 @@ int main(int argc, char** argv) {
   quelt::QueltDesktopControlHelper helper(desktop->platform());
   quelt::FdLineSource input(STDIN_FILENO);
   quelt::FdByteSink output(STDOUT_FILENO);
-  size_t logged = 0;
+  // The log is written as it happens and kept nowhere; without --events it is dropped.
+  desktop->streamEvents([&events](const nlohmann::json& entry) {
+    if (events.is_open()) events << quelt::eventLogLine(entry) << '\n';
+  });
   std::string line;
   while (input.readLine(line)) {
     helper.handle(line, output);
-    if (events.is_open()) {
-      const auto& log = desktop->events();
-      for (; logged < log.size(); ++logged) events << quelt::eventLogLine(log[logged]) << '\n';
-      events.flush();
-    }
+    if (events.is_open()) events.flush();
   }
   return 0;
 }
