@@ -46,6 +46,7 @@ class BrowserForm(form_cases.FormChecks):
                 return None
             return True
         harness.deadline_poll(form_seen, 30, interval=0.2, what="the page's form in the tree")
+        self.settled_observation()
 
     def test_type_into_a_field_that_keeps_its_text_fails(self):
         observation = self.observe()
@@ -53,7 +54,7 @@ class BrowserForm(form_cases.FormChecks):
         response = self.helper.act(observation, {"kind": "type", "text": "Ada",
                                                  "target": target(locked)})
         self.assertEqual(response.get("error"), "action rejected: element does not accept text")
-        observation = self.observe()
+        observation = self.settled_observation()
         self.act(observation, {"kind": "click",
                                "target": target(find_node(observation, "AXButton", "Send"))})
         report = self.reports.wait_report(lambda r: "locked" in r, what="the locked field")

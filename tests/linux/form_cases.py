@@ -175,6 +175,20 @@ class FormChecks:
     def field(self, observation, title):
         return find_node(observation, "AXTextField", title)
 
+    def settled_observation(self):
+        """An observation once the tree has stopped changing: browsers rebuild parts of a page's
+        tree a little after an edit, which moves the element ids."""
+        def shape(observation):
+            return [(n["id"], n["role"]) for n in nodes(observation["accessibilityTree"])]
+        previous = [self.observe()]
+
+        def same_twice():
+            observation = self.observe()
+            stable = shape(observation) == shape(previous[0])
+            previous[0] = observation
+            return observation if stable else None
+        return harness.deadline_poll(same_twice, 10, what="the tree to stop changing")
+
     def status_shown(self, text):
         def seen():
             observation = self.observe()
@@ -198,7 +212,7 @@ class FormChecks:
         observation = self.observe()
         self.act(observation, {"kind": "type", "text": "Ada",
                                "target": target(self.field(observation, "Name"))})
-        observation = self.observe()
+        observation = self.settled_observation()
         self.assertEqual(self.field(observation, "Name").get("value"), "Ada")
         self.act(observation, {"kind": "click",
                                "target": target(find_node(observation, "AXButton", "Send"))})
