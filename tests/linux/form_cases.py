@@ -136,6 +136,11 @@ FIREFOX_PREFERENCES = {
     "identity.fxaccounts.enabled": False,
     "browser.sessionstore.resume_from_crash": False,
     "browser.tabs.warnOnClose": False,
+    # No login or form-history pop-up over the form: it would move the page's element ids.
+    "signon.rememberSignons": False,
+    "signon.autofillForms": False,
+    "signon.generation.enabled": False,
+    "browser.formfill.enable": False,
 }
 
 
