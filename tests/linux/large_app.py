@@ -1,6 +1,6 @@
 #!/usr/bin/python3
-"""A GTK3 application of COUNT (default 10,000) labels in rows of 1000, with a heartbeat: its main loop reports
-{"beat": N, "at": MONOTONIC_SECONDS} every 20 ms, so that a test sees how long the application
+"""A GTK3 application of COUNT (default 10,000) labels in rows of 100, with a heartbeat: its main
+loop reports {"beat": N, "at": MONOTONIC_SECONDS} every 20 ms, so that a test sees how long the application
 was kept from serving it. Every widget's accessible is made at start. {"ready": true} comes once the window is mapped."""
 
 import json
@@ -28,10 +28,10 @@ def main():
     window.connect("destroy", Gtk.main_quit)
     scrolled = Gtk.ScrolledWindow()
     window.add(scrolled)
-    # Rows of 1000, as a long list or a big table is built.
+    # Rows of 100, as a long form or a big table is built.
     rows = Gtk.Box(orientation=Gtk.Orientation.VERTICAL)
     scrolled.add(rows)
-    per_row = 1000
+    per_row = 100
     for start in range(0, count, per_row):
         row = Gtk.Box(orientation=Gtk.Orientation.HORIZONTAL, spacing=4)
         for i in range(start, min(count, start + per_row)):

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -60,7 +61,8 @@ int main(int argc, char** argv) {
   text << file.rdbuf();
   std::unique_ptr<quelt::SimDesktop> desktop;
   try {
-    desktop = quelt::SimDesktop::fromText(text.str());
+    desktop = quelt::SimDesktop::fromText(
+        text.str(), std::filesystem::path(desktopPath).parent_path().string());
   } catch (const quelt::DesktopFileError& e) {
     std::fprintf(stderr, "%s: %s\n", desktopPath.c_str(), oneLine(e.what()).c_str());
     return 2;
