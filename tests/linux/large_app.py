@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """A GTK3 application of COUNT (default 10,000) labels in rows of 100, with a heartbeat: its main
-loop reports {"beat": N, "at": MONOTONIC_SECONDS} every 20 ms, so that a test sees how long the application
-was kept from serving it. Every widget's accessible is made at start. {"ready": true} comes once the window is mapped."""
+loop reports {"beat": N, "at": MONOTONIC_SECONDS} every 20 ms, so that a test sees how long the
+application was kept from serving it. Every widget's accessible is made at start.
+{"ready": true} comes once the window is mapped."""
 
 import json
 import sys
