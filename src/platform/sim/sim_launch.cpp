@@ -1,0 +1,52 @@
+#include "platform/sim/sim_launch.h"
+
+#include <cstdio>
+#include <sstream>
+
+namespace quelt {
+namespace {
+
+// The problem on one line: a key of the file may hold line breaks of its own.
+std::string oneLine(std::string text) {
+  for (char& c : text) {
+    if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+  }
+  return text;
+}
+
+}  // namespace
+
+std::unique_ptr<SimLaunch> SimLaunch::open(const std::string& desktopPath,
+                                           const std::string& eventsPath) {
+  std::ifstream file(desktopPath, std::ios::binary);
+  if (!file) {
+    std::fprintf(stderr, "%s: cannot be read\n", desktopPath.c_str());
+    return nullptr;
+  }
+  std::stringstream text;
+  text << file.rdbuf();
+  auto launch = std::unique_ptr<SimLaunch>(new SimLaunch());
+  try {
+    launch->desktop_ = SimDesktop::fromText(text.str());
+  } catch (const DesktopFileError& e) {
+    std::fprintf(stderr, "%s: %s\n", desktopPath.c_str(), oneLine(e.what()).c_str());
+    return nullptr;
+  }
+  if (!eventsPath.empty()) {
+    launch->events_.open(eventsPath, std::ios::binary | std::ios::trunc);
+    if (!launch->events_) {
+      std::fprintf(stderr, "%s: cannot be written\n", eventsPath.c_str());
+      return nullptr;
+    }
+  }
+  return launch;
+}
+
+void SimLaunch::writeNewEvents() {
+  if (!events_.is_open()) return;
+  const auto& log = desktop_->events();
+  for (; logged_ < log.size(); ++logged_) events_ << eventLogLine(log[logged_]) << '\n';
+  events_.flush();
+}
+
+}  // namespace quelt
