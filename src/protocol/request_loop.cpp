@@ -1,6 +1,7 @@
 #include "protocol/request_loop.h"
 
 #include "app/quelt_desktop_control_helper.h"
+#include "observation/record_json.h"
 #include "protocol/helper_error.h"
 #include "protocol/line_io.h"
 #include "protocol/response_writer.h"
@@ -55,7 +56,7 @@ std::optional<std::string> extractId(std::string_view line) {
 Json QueltDesktopControlHelper::dispatch(const std::string& method, const Json& request) {
   if (method == "readiness") return readiness();
   if (method == "request-permissions") return requestPermissions();
-  if (method == "observe") return observe(request);
+  if (method == "observe") return toJson(observe(request));
   if (method == "act") return act(request);
   if (method == "stop") return Json{{"stopped", true}};
   throw HelperError::invalid("unsupported method " + method);
