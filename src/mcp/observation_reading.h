@@ -1,6 +1,6 @@
-// What the MCP layer reads from the helper's observation: the foreground identity, the nodes
-// numbered by mark, and the captured image. Everything that knows the observation's shape is
-// here, so the rest of the layer works on these structs alone.
+// What the MCP layer reads from the helper's observation record: the foreground identity and
+// the nodes numbered by mark. Everything that knows the record's shape is here, so the rest
+// of the layer works on these structs alone.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/screen_capture.h"
+#include "observation/observation_record.h"
 #include "platform/values.h"
 #include "protocol/json.h"
 
@@ -27,30 +27,18 @@ struct MarkedNode {
   bool sensitive = false;
 };
 
-// The captured image as the observation carries it: its size in pixels (one pixel per display
-// point) and its PNG bytes in Base64.
-struct ObservedCapture {
-  int width = 0;
-  int height = 0;
-  std::string pngBase64;
-};
-
 struct MarkedObservation {
-  // The observation record with "mark" added to every node and without the capture's data;
-  // the tool result's structuredContent.
+  // The observation as a document with "mark" added to every node; a capture, if the record
+  // had one, is left out (the caller describes the image it returns).
   Json structured;
   std::string observationId;
   int32_t processId = 0;
   std::string foregroundApplication;
   std::optional<std::string> windowTitle;
   std::vector<MarkedNode> nodes;  // nodes[i].mark == i + 1
-  std::optional<ObservedCapture> capture;
 };
 
-// Numbers the nodes of the helper's observation record and takes it apart.
-MarkedObservation markObservation(Json record);
-
-// The capture's pixels, or nothing when its image cannot be decoded.
-std::optional<CapturedImage> capturePixels(const ObservedCapture& capture);
+// Numbers the nodes of the helper's observation record.
+MarkedObservation markObservation(ObservationRecord record);
 
 }  // namespace quelt::mcp
