@@ -30,10 +30,10 @@ test('notifications get no answer; hostile lines get errors and the server carri
     '\xff\xfe not json',
     '[' + '['.repeat(100000),
     // Values nested far deeper than any recursive copy could follow.
-    JSON.stringify({ jsonrpc: '2.0', id: 'deep', method: 'ping', params: { x: 0 } })
-      .replace('0', '['.repeat(200000) + ']'.repeat(200000)),
-    JSON.stringify({ jsonrpc: '2.0', id: 'deeper', method: 'initialize', params: { protocolVersion: 0 } })
-      .replace('0', '['.repeat(200000) + ']'.repeat(200000)),
+    JSON.stringify({ jsonrpc: '2.0', id: 'deep', method: 'ping', params: { x: 'DEEP' } })
+      .replace('"DEEP"', '['.repeat(200000) + ']'.repeat(200000)),
+    JSON.stringify({ jsonrpc: '2.0', id: 'deeper', method: 'initialize', params: { protocolVersion: 'DEEP' } })
+      .replace('"DEEP"', '['.repeat(200000) + ']'.repeat(200000)),
     '"just a string"',
     JSON.stringify([{ jsonrpc: '2.0', id: 2, method: 'ping' }]),
     JSON.stringify({ id: 3, method: 'ping' }),
