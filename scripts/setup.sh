@@ -9,6 +9,8 @@ packages=(
   uuid-dev pkg-config                                            # random observation ids
   libgtest-dev libgmock-dev libbenchmark-dev                     # tests, benchmarks
   python3 python3-jsonschema                                     # transcript runner, schema checks
+  dpkg-dev python3-venv python3-pip                              # packaging tests: .deb, wheel
+  python3-setuptools python3-wheel mypy                          # building, type-checking the client
 )
 bash "$(dirname "$0")/apt-install-missing.sh" "${packages[@]}"
 

@@ -9,11 +9,13 @@
 #include "app/quelt_desktop_control_helper.h"
 #include "platform/posix/fd_io.h"
 #include "platform/sim/sim_launch.h"
+#include "quelt_version.h"
 
 namespace {
 
 int usage() {
   std::fprintf(stderr, "usage: quelt-desktop-sim DESKTOP.json [--events EVENTS.jsonl]\n");
+  std::fprintf(stderr, "       quelt-desktop-sim --version\n");
   return 2;
 }
 
@@ -24,6 +26,10 @@ int main(int argc, char** argv) {
   std::string eventsPath;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
+    if (arg == "--version") {
+      std::printf("quelt-desktop-sim %s\n", quelt::releaseVersion);
+      return 0;
+    }
     if (arg == "--events") {
       if (++i >= argc) return usage();
       eventsPath = argv[i];

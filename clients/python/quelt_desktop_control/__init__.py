@@ -14,11 +14,13 @@ from .errors import (ActionRejectedError, HelperError, InvalidRequestError,
                      PermissionRequiredError, ProtocolError, QueltError, RequestTimeout,
                      UnavailableError)
 from .payloads import Observation, act_request, observed_foreground, target
+from .protocol_schema import json_schema, schema_path
 
 SCHEMA = "quelt.desktop-control.v1"
 
 __all__ = [
-    "SCHEMA", "Client", "Observation", "payloads", "act_request", "observed_foreground", "target",
+    "SCHEMA", "json_schema", "schema_path", "Client", "Observation", "payloads", "act_request",
+    "observed_foreground", "target",
     "QueltError", "ProtocolError", "RequestTimeout", "HelperError", "InvalidRequestError",
     "PermissionRequiredError", "UnavailableError", "ActionRejectedError",
 ]

@@ -10,11 +10,11 @@ import shutil
 import subprocess
 import tempfile
 import threading
-from typing import Any, Callable, Optional, Sequence, Tuple, Union
+from typing import IO, Any, Callable, Optional, Sequence, Set, Tuple, Union, cast
 
 from . import payloads
 from .errors import HelperError, ProtocolError, RequestTimeout
-from .payloads import Node, Observation
+from .payloads import JsonObject, Node, Observation
 
 HELPER_NAME = "quelt-desktop-control"
 SIMULATOR_NAME = "quelt-desktop-sim"
@@ -26,7 +26,7 @@ _TERMINATE_GRACE = 2.0
 
 _EOF = object()
 
-MessageHook = Callable[[str, dict], None]
+MessageHook = Callable[[str, JsonObject], None]
 
 
 def _find(name: str, path: Optional[str]) -> str:
@@ -53,7 +53,7 @@ class Client:
         self._on_message = on_message
         self._cleanup = list(_cleanup)
         self._ids = itertools.count(1)
-        self._abandoned: set = set()
+        self._abandoned: Set[str] = set()
         self._lock = threading.Lock()
         self._lines: "queue.Queue[object]" = queue.Queue()
         self._stderr = tempfile.TemporaryFile()
@@ -74,8 +74,9 @@ class Client:
         return cls([_find(HELPER_NAME, path)], **options)
 
     @classmethod
-    def simulator(cls, desktop: Union[str, os.PathLike, dict], events: Optional[str] = None,
-                  path: Optional[str] = None, **options: Any) -> "Client":
+    def simulator(cls, desktop: Union[str, os.PathLike[str], JsonObject],
+                  events: Optional[str] = None, path: Optional[str] = None,
+                  **options: Any) -> "Client":
         """The simulator on a desktop file, or on a desktop given as a dict (written to a
         temporary file that close() removes). With `events`, the simulator appends what the
         helper did to that JSONL file after every request."""
@@ -97,7 +98,7 @@ class Client:
     def __enter__(self) -> "Client":
         return self
 
-    def __exit__(self, *exc_info) -> None:
+    def __exit__(self, *exc_info: object) -> None:
         self.close()
 
     @property
@@ -141,7 +142,7 @@ class Client:
 
     def _read(self) -> None:
         try:
-            for line in self._process.stdout:
+            for line in cast(IO[bytes], self._process.stdout):
                 self._lines.put(line)
         except (OSError, ValueError):
             pass  # stdout closed under us by close()
@@ -162,30 +163,32 @@ class Client:
 
     # --- requests ---
 
-    def request(self, method: str, params: Optional[dict] = None, *,
-                timeout: Optional[float] = None) -> dict:
+    def request(self, method: str, params: Optional[JsonObject] = None, *,
+                timeout: Optional[float] = None) -> JsonObject:
         """Sends one request and returns its "result". An error response raises the
         HelperError subclass of its kind; no response within `timeout` seconds raises
         RequestTimeout (None waits as long as the helper takes: a wait-until blocks it)."""
         with self._lock:
             request_id = f"q{next(self._ids)}"
-            envelope: dict = {"id": request_id, "method": method}
+            envelope: JsonObject = {"id": request_id, "method": method}
             if params is not None:
                 envelope["request"] = params
             if self._on_message:
                 self._on_message("request", envelope)
             line = json.dumps(envelope, ensure_ascii=False) + "\n"
             try:
-                self._process.stdin.write(line.encode("utf-8"))
-                self._process.stdin.flush()
+                stdin = cast(IO[bytes], self._process.stdin)
+                stdin.write(line.encode("utf-8"))
+                stdin.flush()
             except (OSError, ValueError):
                 raise self._child_gone(f"{method}: the child is not reading requests") from None
             response = self._await(request_id, method, timeout)
         if response["ok"]:
-            return response["result"]
+            result: JsonObject = response["result"]
+            return result
         raise HelperError.from_text(response["error"], request_id, method)
 
-    def _await(self, request_id: str, method: str, timeout: Optional[float]) -> dict:
+    def _await(self, request_id: str, method: str, timeout: Optional[float]) -> JsonObject:
         while True:
             try:
                 line = self._lines.get(timeout=timeout)
@@ -196,7 +199,7 @@ class Client:
                 self._lines.put(_EOF)  # every later request sees the end too
                 raise self._child_gone(f"{method}: the child ended without answering")
             try:
-                response = json.loads(line)
+                response = json.loads(cast(bytes, line))
             except ValueError:
                 raise ProtocolError(f"{method}: not a JSON response: {line!r}") from None
             if not isinstance(response, dict) or not isinstance(response.get("ok"), bool):
@@ -212,28 +215,28 @@ class Client:
                 raise ProtocolError(f"{method}: response for {got!r}, expected {request_id!r}")
             return response
 
-    def readiness(self, **kw: Any) -> dict:
+    def readiness(self, **kw: Any) -> JsonObject:
         return self.request("readiness", **kw)
 
-    def request_permissions(self, **kw: Any) -> dict:
+    def request_permissions(self, **kw: Any) -> JsonObject:
         """Asks the system to prompt for both permissions; returns readiness as it is now,
         which may be before the user has answered."""
         return self.request("request-permissions", **kw)
 
-    def stop(self, **kw: Any) -> dict:
+    def stop(self, **kw: Any) -> JsonObject:
         """Acknowledged with {"stopped": True}; the child keeps running until close()."""
         return self.request("stop", **kw)
 
     def observe(self, include_tree: bool = True, include_capture: bool = False,
                 max_nodes: Optional[int] = None, **kw: Any) -> Observation:
-        params: dict = {"includeAccessibilityTree": include_tree,
-                        "includeScreenCapture": include_capture}
+        params: JsonObject = {"includeAccessibilityTree": include_tree,
+                              "includeScreenCapture": include_capture}
         if max_nodes is not None:
             params["maxNodes"] = max_nodes
         return Observation(self.request("observe", params, **kw))
 
-    def act(self, observation: dict, action: dict, *, action_id: Optional[str] = None,
-            **kw: Any) -> dict:
+    def act(self, observation: JsonObject, action: JsonObject, *, action_id: Optional[str] = None,
+            **kw: Any) -> JsonObject:
         """Performs `action` (an action map, e.g. from the payloads module) as planned on
         `observation`. The result's "state" is "applied" once the action was dispatched;
         observe again to verify its effect."""
@@ -241,38 +244,38 @@ class Client:
 
     # One method per action kind; each takes the observation the action was planned on.
 
-    def click(self, observation: dict, node: Node, **kw: Any) -> dict:
+    def click(self, observation: JsonObject, node: Node, **kw: Any) -> JsonObject:
         return self.act(observation, payloads.click(node), **kw)
 
-    def double_click(self, observation: dict, node: Node, **kw: Any) -> dict:
+    def double_click(self, observation: JsonObject, node: Node, **kw: Any) -> JsonObject:
         return self.act(observation, payloads.double_click(node), **kw)
 
-    def right_click(self, observation: dict, node: Node, **kw: Any) -> dict:
+    def right_click(self, observation: JsonObject, node: Node, **kw: Any) -> JsonObject:
         return self.act(observation, payloads.right_click(node), **kw)
 
-    def type_text(self, observation: dict, node: Node, text: str, **kw: Any) -> dict:
+    def type_text(self, observation: JsonObject, node: Node, text: str, **kw: Any) -> JsonObject:
         return self.act(observation, payloads.type_text(node, text), **kw)
 
-    def select(self, observation: dict, node: Node, text: Optional[str] = None,
-               range: Optional[Tuple[int, int]] = None, **kw: Any) -> dict:
+    def select(self, observation: JsonObject, node: Node, text: Optional[str] = None,
+               range: Optional[Tuple[int, int]] = None, **kw: Any) -> JsonObject:
         return self.act(observation, payloads.select(node, text, range), **kw)
 
-    def key_press(self, observation: dict, *keys: str, **kw: Any) -> dict:
+    def key_press(self, observation: JsonObject, *keys: str, **kw: Any) -> JsonObject:
         return self.act(observation, payloads.key_press(*keys), **kw)
 
-    def scroll(self, observation: dict, node: Node, delta_x: int = 0, delta_y: int = 0,
-               **kw: Any) -> dict:
+    def scroll(self, observation: JsonObject, node: Node, delta_x: int = 0, delta_y: int = 0,
+               **kw: Any) -> JsonObject:
         return self.act(observation, payloads.scroll(node, delta_x, delta_y), **kw)
 
-    def drag(self, observation: dict, node: Node, to: Union[Node, Tuple[float, float]],
-             **kw: Any) -> dict:
+    def drag(self, observation: JsonObject, node: Node, to: Union[Node, Tuple[float, float]],
+             **kw: Any) -> JsonObject:
         return self.act(observation, payloads.drag(node, to), **kw)
 
-    def vision_click(self, observation: dict, x: float, y: float, reason: str,
-                     **kw: Any) -> dict:
+    def vision_click(self, observation: JsonObject, x: float, y: float, reason: str,
+                     **kw: Any) -> JsonObject:
         return self.act(observation, payloads.vision_click(x, y, reason), **kw)
 
-    def wait_until(self, observation: dict, *, foreground_application: Optional[str] = None,
+    def wait_until(self, observation: JsonObject, *, foreground_application: Optional[str] = None,
                    window_title: Optional[str] = None, element_role: Optional[str] = None,
                    element_title: Optional[str] = None, timeout_ms: Optional[int] = None,
                    **kw: Any) -> bool:
@@ -280,4 +283,5 @@ class Client:
         The observation's foreground must still hold when the wait starts."""
         action = payloads.wait_until(foreground_application, window_title, element_role,
                                      element_title, timeout_ms)
-        return self.act(observation, action, **kw)["state"] == "applied"
+        state: str = self.act(observation, action, **kw)["state"]
+        return state == "applied"

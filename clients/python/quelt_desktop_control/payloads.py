@@ -9,25 +9,27 @@ desktop before it injects anything.
 from __future__ import annotations
 
 import uuid
-from typing import Any, Dict, Iterator, Optional, Tuple, Union
+from typing import Any, Dict, Iterator, List, Optional, Tuple, Union
 
-Node = Dict[str, Any]
+# A JSON object as the helper sends or reads it; a node of the accessibility tree is one.
+JsonObject = Dict[str, Any]
+Node = JsonObject
 
 
-class Observation(dict):
+class Observation(Dict[str, Any]):
     """The result of "observe", as sent, with ways to find nodes in its tree."""
 
     def nodes(self) -> Iterator[Node]:
         """Every node of the tree in pre-order (the order of the helper's walk)."""
         tree = self.get("accessibilityTree")
-        stack = [tree] if tree else []
+        stack: List[Node] = [tree] if tree else []
         while stack:
             node = stack.pop()
             yield node
             stack.extend(reversed(node.get("children", [])))
 
     def find_all(self, role: Optional[str] = None, title: Optional[str] = None,
-                 value: Optional[str] = None) -> list:
+                 value: Optional[str] = None) -> List[Node]:
         """The nodes whose given fields equal the arguments exactly."""
         wanted = {k: v for k, v in (("role", role), ("title", title), ("value", value))
                   if v is not None}
@@ -43,25 +45,26 @@ class Observation(dict):
         return next((n for n in self.nodes() if n["id"] == element_id), None)
 
 
-def observed_foreground(observation: dict) -> dict:
+def observed_foreground(observation: JsonObject) -> JsonObject:
     """{"processId", "windowTitle"} of the observation; no "windowTitle" when it had none,
     so that the helper compares only the process."""
-    foreground = {"processId": observation["foregroundProcessId"]}
+    foreground: JsonObject = {"processId": observation["foregroundProcessId"]}
     if "windowTitle" in observation:
         foreground["windowTitle"] = observation["windowTitle"]
     return foreground
 
 
-def target(node: Node) -> dict:
+def target(node: Node) -> JsonObject:
     """The target map of a node: its id with the role and title observed. A node without a
     title gives no "title", and the helper then does not compare it."""
-    result = {"elementId": node["id"], "role": node["role"]}
+    result: JsonObject = {"elementId": node["id"], "role": node["role"]}
     if "title" in node:
         result["title"] = node["title"]
     return result
 
 
-def act_request(observation: dict, action: dict, action_id: Optional[str] = None) -> dict:
+def act_request(observation: JsonObject, action: JsonObject,
+                action_id: Optional[str] = None) -> JsonObject:
     """The "request" object of an "act" envelope, planned on `observation`."""
     return {
         "actionId": action_id or str(uuid.uuid4()).upper(),
@@ -71,49 +74,50 @@ def act_request(observation: dict, action: dict, action_id: Optional[str] = None
     }
 
 
-def click(node: Node) -> dict:
+def click(node: Node) -> JsonObject:
     return {"kind": "click", "target": target(node)}
 
 
-def double_click(node: Node) -> dict:
+def double_click(node: Node) -> JsonObject:
     return {"kind": "double-click", "target": target(node)}
 
 
-def right_click(node: Node) -> dict:
+def right_click(node: Node) -> JsonObject:
     return {"kind": "right-click", "target": target(node)}
 
 
-def type_text(node: Node, text: str) -> dict:
+def type_text(node: Node, text: str) -> JsonObject:
     """Replaces the element's whole value with `text`; no key events."""
     return {"kind": "type", "target": target(node), "text": text}
 
 
 def select(node: Node, text: Optional[str] = None,
-           range: Optional[Tuple[int, int]] = None) -> dict:
+           range: Optional[Tuple[int, int]] = None) -> JsonObject:
     """Selects the first occurrence of `text`, or `range` = (start, length) counted in
     user-perceived characters."""
     if (text is None) == (range is None):
         raise ValueError("select takes exactly one of text and range")
-    action: dict = {"kind": "select", "target": target(node)}
+    action: JsonObject = {"kind": "select", "target": target(node)}
     if text is not None:
         action["text"] = text
-    else:
+    elif range is not None:
         action["range"] = {"start": range[0], "length": range[1]}
     return action
 
 
-def key_press(*keys: str) -> dict:
+def key_press(*keys: str) -> JsonObject:
     """Modifiers apply to the next main key: key_press("CMD", "c") is Command-C."""
     return {"kind": "key-press", "keys": list(keys)}
 
 
-def scroll(node: Node, delta_x: int = 0, delta_y: int = 0) -> dict:
+def scroll(node: Node, delta_x: int = 0, delta_y: int = 0) -> JsonObject:
     """Deltas in points; positive delta_y scrolls down, positive delta_x right."""
     return {"kind": "scroll", "target": target(node), "deltaX": delta_x, "deltaY": delta_y}
 
 
-def drag(node: Node, to: Union[Node, Tuple[float, float]]) -> dict:
+def drag(node: Node, to: Union[Node, Tuple[float, float]]) -> JsonObject:
     """Drags `node` onto another node, or to a point (x, y) in global display points."""
+    destination: JsonObject
     if isinstance(to, dict):
         destination = {"kind": "element", "target": target(to)}
     else:
@@ -121,21 +125,21 @@ def drag(node: Node, to: Union[Node, Tuple[float, float]]) -> dict:
     return {"kind": "drag", "target": target(node), "destination": destination}
 
 
-def vision_click(x: float, y: float, reason: str) -> dict:
+def vision_click(x: float, y: float, reason: str) -> JsonObject:
     """Clicks a point found in a screen capture; needs Screen Recording and a non-blank reason."""
     return {"kind": "vision-click", "x": x, "y": y, "reason": reason}
 
 
 def wait_until(foreground_application: Optional[str] = None, window_title: Optional[str] = None,
                element_role: Optional[str] = None, element_title: Optional[str] = None,
-               timeout_ms: Optional[int] = None) -> dict:
+               timeout_ms: Optional[int] = None) -> JsonObject:
     """Waits inside the helper until every given condition holds; no condition at all holds
     as soon as some application is frontmost. The helper's default timeout is 10000 ms."""
     condition = {k: v for k, v in (("foregroundApplication", foreground_application),
                                    ("windowTitle", window_title),
                                    ("elementRole", element_role),
                                    ("elementTitle", element_title)) if v is not None}
-    action: dict = {"kind": "wait-until", "condition": condition}
+    action: JsonObject = {"kind": "wait-until", "condition": condition}
     if timeout_ms is not None:
         action["timeoutMs"] = timeout_ms
     return action

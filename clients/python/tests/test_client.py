@@ -1,7 +1,8 @@
 """The client against the simulator, the product helper and a few misbehaving children.
 
 QUELT_SIM and QUELT_HELPER name the executables (CTest sets them). Every response that passes
-through a client here is also checked against the protocol schema.
+through a client here is also checked against the protocol schema. With QUELT_CLIENT_INSTALLED
+set, the package is imported as installed (from a wheel, say) instead of from this source tree.
 """
 
 import json
@@ -13,12 +14,16 @@ from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
 ROOT = HERE.parents[2]
-sys.path.insert(0, str(HERE.parent))
+INSTALLED = bool(os.environ.get("QUELT_CLIENT_INSTALLED"))
+if not INSTALLED:
+    sys.path.insert(0, str(HERE.parent))
 sys.path.insert(0, str(ROOT / "schema"))
 
+import quelt_desktop_control  # noqa: E402
 from quelt_desktop_control import (ActionRejectedError, Client, HelperError,  # noqa: E402
                                    InvalidRequestError, PermissionRequiredError, ProtocolError,
-                                   RequestTimeout, UnavailableError, act_request, payloads)
+                                   RequestTimeout, UnavailableError, act_request, json_schema,
+                                   payloads, schema_path)
 from validate import validate_request, validate_response  # noqa: E402
 
 SIM = os.environ.get("QUELT_SIM", str(ROOT / "build" / "quelt-desktop-sim"))
@@ -111,6 +116,19 @@ class Payloads(unittest.TestCase):
                                   "request": act_request(self.OBSERVATION, action)})
         with self.assertRaises(ValueError):
             payloads.select(b)
+
+
+class Package(unittest.TestCase):
+    def test_the_protocol_schema_comes_with_the_package(self):
+        self.assertEqual(json_schema(), json.loads((ROOT / "schema" / schema_path().name)
+                                                   .read_text(encoding="utf-8")))
+        package_dir = Path(quelt_desktop_control.__file__).resolve().parent
+        if INSTALLED:
+            self.assertNotIn(ROOT, package_dir.parents)
+            self.assertEqual(schema_path().parent, package_dir)
+            self.assertTrue((package_dir / "py.typed").is_file())
+        else:
+            self.assertEqual(package_dir, HERE.parent / "quelt_desktop_control")
 
 
 class ProductHelper(unittest.TestCase):

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/sim/sim_desktop.h"
+#include "quelt_version.h"
 
 namespace quelt {
 namespace {
@@ -66,6 +67,18 @@ TEST(SimExecutable, GoodDesktopFileAnswersUntilEndOfInput) {
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(outcome.stderrText, "");
   EXPECT_NE(outcome.stdoutText.find("\"id\":\"1\""), std::string::npos) << outcome.stdoutText;
+}
+
+TEST(SimExecutable, VersionPrintsTheReleaseWithoutReadingADesktop) {
+  std::string command = std::string("'") + QUELT_SIM_EXECUTABLE + "' --version </dev/null";
+  FILE* out = popen(command.c_str(), "r");
+  ASSERT_NE(out, nullptr);
+  std::string printed;
+  char buffer[256];
+  for (size_t n; (n = fread(buffer, 1, sizeof buffer, out)) > 0;) printed.append(buffer, n);
+  int status = pclose(out);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(printed, std::string("quelt-desktop-sim ") + releaseVersion + "\n");
 }
 
 }  // namespace
