@@ -17,6 +17,21 @@ Rect X11Display::mainDisplayBounds() {
               Size{static_cast<double>(primary->width), static_cast<double>(primary->height)}};
 }
 
+std::optional<std::vector<Rect>> X11Display::displayBounds() {
+  if (!x11_.display()) return std::nullopt;
+  const auto primary = primaryOutput(x11_.display());
+  const std::vector<X11Output> outputs = activeOutputs(x11_.display());
+  if (!primary || outputs.empty()) return std::nullopt;
+  std::vector<Rect> displays;
+  for (const X11Output& output : outputs) {
+    displays.push_back(
+        Rect{Point{static_cast<double>(output.x - primary->x),
+                   static_cast<double>(output.y - primary->y)},
+             Size{static_cast<double>(output.width), static_cast<double>(output.height)}});
+  }
+  return displays;
+}
+
 bool X11Display::preflightScreenCaptureAccess() { return x11_.display() != nullptr; }
 
 }  // namespace quelt

@@ -16,6 +16,8 @@ class X11Display : public Display {
   // The primary output's RandR id; 0 without an X server.
   uint32_t mainDisplayID() override;
   Rect mainDisplayBounds() override;
+  // Every active output, relative to the primary one; nothing without an X server.
+  std::optional<std::vector<Rect>> displayBounds() override;
   bool preflightScreenCaptureAccess() override;
   void requestScreenCaptureAccess() override {}
 

@@ -142,6 +142,8 @@ struct Desktop {
   Permissions permissions;
   std::optional<std::string> bundleIdentifier;
   Rect display{{0, 0}, {1440, 900}};
+  // Displays beside the main one, in global display points (set by tests; no file key).
+  std::vector<Rect> otherDisplays;
   std::vector<Node> nodes;
   std::vector<Application> applications;
   std::map<std::string, size_t, std::less<>> labels;

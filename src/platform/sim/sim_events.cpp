@@ -172,6 +172,14 @@ Rect SimDisplay::mainDisplayBounds() {
   return state_.desktop.display;
 }
 
+std::optional<std::vector<Rect>> SimDisplay::displayBounds() {
+  state_.enter();
+  std::vector<Rect> displays{state_.desktop.display};
+  displays.insert(displays.end(), state_.desktop.otherDisplays.begin(),
+                  state_.desktop.otherDisplays.end());
+  return displays;
+}
+
 bool SimDisplay::preflightScreenCaptureAccess() {
   state_.enter();
   return state_.desktop.permissions.screenRecording;

@@ -48,6 +48,8 @@ class SimDisplay : public Display {
 
   uint32_t mainDisplayID() override;
   Rect mainDisplayBounds() override;
+  // The main display first, then the others.
+  std::optional<std::vector<Rect>> displayBounds() override;
   bool preflightScreenCaptureAccess() override;
   void requestScreenCaptureAccess() override;
 
