@@ -93,7 +93,7 @@ test('a timed-out wait is no error; a target changed meanwhile is refused', asyn
   // The button was retitled at 1 s: the mark still names the element as it was observed.
   const stale = await call('click', { mark: later });
   assert.equal(stale.isError, true);
-  assert.match(textOf(stale), /^action rejected: /);
+  assert.equal(textOf(stale), 'action rejected: target title changed');
   assert.deepEqual(session.events().filter((e) => e.perform), []);
 
   const fresh = await call('observe');
