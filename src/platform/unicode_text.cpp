@@ -6,6 +6,7 @@
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -42,6 +43,44 @@ std::vector<int32_t> characterBoundaries(const icu::UnicodeString& text) {
   return bounds;
 }
 
+// Below U+00C0 nothing has a canonical decomposition, so such a character is its own.
+bool alreadyDecomposed(const icu::UnicodeString& piece) {
+  for (int32_t i = 0; i < piece.length(); ++i) {
+    if (piece.charAt(i) >= 0xC0) return false;
+  }
+  return true;
+}
+
+// The first occurrence of needle in text that starts and ends on a boundary (boundary has
+// one flag per position of text, its end included), as the characters before it and in it.
+// Knuth-Morris-Pratt: time linear in both lengths, whatever the texts repeat.
+template <class Unit>
+std::optional<TextMatch> alignedMatch(const Unit* text, size_t textLength, const Unit* needle,
+                                      size_t needleLength, const std::vector<bool>& boundary) {
+  if (needleLength == 0 || needleLength > textLength) return std::nullopt;
+  // border[i]: the length of the longest proper prefix of needle[0..i] that is also its suffix.
+  std::vector<size_t> border(needleLength, 0);
+  for (size_t i = 1, k = 0; i < needleLength; ++i) {
+    while (k > 0 && needle[i] != needle[k]) k = border[k - 1];
+    if (needle[i] == needle[k]) ++k;
+    border[i] = k;
+  }
+  for (size_t i = 0, k = 0; i < textLength; ++i) {
+    while (k > 0 && text[i] != needle[k]) k = border[k - 1];
+    if (text[i] == needle[k]) ++k;
+    if (k < needleLength) continue;
+    const size_t start = i + 1 - needleLength;
+    if (boundary[start] && boundary[i + 1]) {
+      // Occurrences come in order of their start, so this is the first of whole characters.
+      const auto before = std::count(boundary.begin(), boundary.begin() + start, true);
+      const auto inside = std::count(boundary.begin() + start + 1, boundary.begin() + i + 2, true);
+      return TextMatch{static_cast<int64_t>(before), static_cast<int64_t>(inside)};
+    }
+    k = border[k - 1];
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 bool canonicallyEqual(std::string_view a, std::string_view b) {
@@ -64,32 +103,41 @@ int64_t characterCount(std::string_view text) {
 
 std::optional<TextMatch> findFirstCharacters(std::string_view haystack, std::string_view needle) {
   if (needle.empty()) return std::nullopt;
+  if (isAscii(haystack) && isAscii(needle)) {
+    // ASCII is its own decomposition, and every byte is a character but the LF of a CR LF.
+    std::vector<bool> boundary(haystack.size() + 1, true);
+    for (size_t i = 1; i < haystack.size(); ++i) {
+      if (haystack[i - 1] == '\r' && haystack[i] == '\n') boundary[i] = false;
+    }
+    return alignedMatch(haystack.data(), haystack.size(), needle.data(), needle.size(), boundary);
+  }
   const icu::UnicodeString hay = icu::UnicodeString::fromUTF8(haystack);
   const icu::UnicodeString wanted = nfd(icu::UnicodeString::fromUTF8(needle));
   const std::vector<int32_t> bounds = characterBoundaries(hay);
-  const size_t characters = bounds.size() - 1;
   // Each character decomposed on its own; canonical reordering never crosses a character
-  // boundary, so the concatenation is the decomposition of the stretch.
-  std::vector<icu::UnicodeString> decomposed(characters);
-  for (size_t i = 0; i < characters; ++i) {
-    decomposed[i] = nfd(icu::UnicodeString(hay, bounds[i], bounds[i + 1] - bounds[i]));
-  }
-  for (size_t start = 0; start < characters; ++start) {
-    if (decomposed[start].length() == 0 || decomposed[start].charAt(0) != wanted.charAt(0)) {
-      continue;
+  // boundary, so the concatenation is the decomposition of the whole, and a match of whole
+  // characters is an occurrence of the decomposed needle that starts and ends on a boundary
+  // of the pieces.
+  icu::UnicodeString decomposed;
+  std::vector<bool> boundary;
+  boundary.reserve(static_cast<size_t>(hay.length()) + 1);
+  for (size_t i = 0; i + 1 < bounds.size(); ++i) {
+    const int32_t length = bounds[i + 1] - bounds[i];
+    const icu::UnicodeString piece(false, hay.getBuffer() + bounds[i], length);  // no copy
+    const int32_t before = decomposed.length();
+    if (alreadyDecomposed(piece)) {
+      decomposed.append(piece);
+    } else {
+      decomposed.append(nfd(piece));
     }
-    int32_t matched = 0;
-    for (size_t end = start; end < characters; ++end) {
-      const icu::UnicodeString& piece = decomposed[end];
-      if (matched + piece.length() > wanted.length()) break;
-      if (wanted.compare(matched, piece.length(), piece) != 0) break;
-      matched += piece.length();
-      if (matched == wanted.length()) {
-        return TextMatch{static_cast<int64_t>(start), static_cast<int64_t>(end - start + 1)};
-      }
-    }
+    const int32_t grown = decomposed.length() - before;
+    if (grown == 0) continue;
+    boundary.push_back(true);
+    boundary.resize(boundary.size() + static_cast<size_t>(grown - 1), false);
   }
-  return std::nullopt;
+  boundary.push_back(true);
+  return alignedMatch(decomposed.getBuffer(), static_cast<size_t>(decomposed.length()),
+                      wanted.getBuffer(), static_cast<size_t>(wanted.length()), boundary);
 }
 
 std::string upperCased(std::string_view text) {

@@ -75,10 +75,14 @@ struct AXValue {
   bool isStructValue() const { return is<Point>() || is<Size>() || is<Rect>() || is<Range>(); }
 };
 
-// Accessibility results: 0 is success, anything else a failure whose code the logic never
-// interprets beyond "not 0".
+// Accessibility results: 0 is success, anything else a failure. The logic tells absence from an
+// error only where an unread attribute could hide a secret.
 using AXResult = int32_t;
 constexpr AXResult kAXSuccess = 0;
 constexpr AXResult kAXFailure = -25200;  // a generic failure for backends without a finer code
+// The two failures that only say the element has no such attribute (or no value for it). Every
+// other failure is an error: the element may have the attribute and it could not be read.
+constexpr AXResult kAXAttributeUnsupported = -25205;
+constexpr AXResult kAXNoValue = -25212;
 
 }  // namespace quelt

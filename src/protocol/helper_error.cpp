@@ -1,5 +1,7 @@
 #include "protocol/helper_error.h"
 
+#include "protocol/utf8.h"
+
 namespace quelt {
 
 const char* errorPrefix(ErrorKind kind) {
@@ -18,5 +20,9 @@ const char* errorPrefix(ErrorKind kind) {
 
 HelperError::HelperError(ErrorKind kind, std::string message)
     : kind_(kind), message_(std::move(message)), description_(errorPrefix(kind) + message_) {}
+
+std::string echoed(std::string_view requestText) {
+  return truncateUtf8(requestText, kMaxEchoBytes);
+}
 
 }  // namespace quelt

@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace quelt {
 
@@ -39,5 +40,11 @@ class HelperError : public std::exception {
 };
 
 const char* errorPrefix(ErrorKind kind);
+
+// Request text quoted in a message (a parse error's token, an unsupported name): at most
+// kMaxEchoBytes of it, cut at a character boundary with "…" appended, so that a hostile
+// megabyte-long name does not come back as a megabyte-long error.
+constexpr size_t kMaxEchoBytes = 300;
+std::string echoed(std::string_view requestText);
 
 }  // namespace quelt

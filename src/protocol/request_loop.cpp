@@ -10,10 +10,6 @@
 namespace quelt {
 namespace {
 
-// Parse messages echo the offending token; a hostile megabyte-long token must not come back
-// as a megabyte-long error.
-constexpr size_t kMaxParseMessageBytes = 300;
-
 class EnvelopeParseError : public std::exception {
  public:
   explicit EnvelopeParseError(std::string message) : message_(std::move(message)) {}
@@ -29,7 +25,7 @@ Json parseRequestText(std::string_view text) {
   try {
     parsed = Json::parse(text.begin(), text.end(), nullptr, true, false);
   } catch (const Json::exception& e) {
-    throw EnvelopeParseError(truncateUtf8(e.what(), kMaxParseMessageBytes));
+    throw EnvelopeParseError(echoed(e.what()));
   }
   if (!parsed.is_object() && !parsed.is_array()) {
     throw EnvelopeParseError("parse error: the top-level value must be an object or an array");
@@ -59,7 +55,7 @@ Json QueltDesktopControlHelper::dispatch(const std::string& method, const Json& 
   if (method == "observe") return toJson(observe(request));
   if (method == "act") return act(request);
   if (method == "stop") return Json{{"stopped", true}};
-  throw HelperError::invalid("unsupported method " + method);
+  throw HelperError::invalid("unsupported method " + echoed(method));
 }
 
 std::string QueltDesktopControlHelper::respond(std::string_view rawLine) {

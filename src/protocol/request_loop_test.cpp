@@ -41,6 +41,9 @@ TEST_F(RequestLoopTest, EnvelopeFailuresEchoTheIdOnlyWhenItIsAString) {
       {R"({"id":"a"})", "a", "invalid request: request envelope"},
       {R"({"id":"a","method":7})", "a", "invalid request: request envelope"},
       {R"({"id":"a","method":"Readiness"})", "a", "invalid request: unsupported method Readiness"},
+      // A name is quoted back at most 300 bytes long, like a parse error's token.
+      {R"({"id":"a","method":")" + std::string(100000, 'm') + "\"}", "a",
+       "invalid request: unsupported method " + std::string(300, 'm') + "\u2026"},
       {R"({"id":"a/b","method":"observe"})", "a/b", "permission required: accessibility"},
       {R"({"id":"a","method":"act","request":{}})", "a", "permission required: accessibility"},
   };

@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
   std::string line;
   while (input.readLine(line)) {
     helper.handle(line, output);
-    launch->writeNewEvents();
+    launch->flushEvents();
   }
   return 0;
 }

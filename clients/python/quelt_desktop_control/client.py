@@ -12,7 +12,7 @@ import tempfile
 import threading
 from typing import IO, Any, Callable, Optional, Sequence, Set, Tuple, Union, cast
 
-from . import payloads
+from . import deep_json, payloads
 from .errors import HelperError, ProtocolError, RequestTimeout
 from .payloads import JsonObject, Node, Observation
 
@@ -199,7 +199,7 @@ class Client:
                 self._lines.put(_EOF)  # every later request sees the end too
                 raise self._child_gone(f"{method}: the child ended without answering")
             try:
-                response = json.loads(cast(bytes, line))
+                response = deep_json.loads(cast(bytes, line))
             except ValueError:
                 raise ProtocolError(f"{method}: not a JSON response: {line!r}") from None
             if not isinstance(response, dict) or not isinstance(response.get("ok"), bool):

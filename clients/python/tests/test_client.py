@@ -176,6 +176,22 @@ class Lifecycle(unittest.TestCase):
             self.assertEqual(client.request("stop"), {"echo": "q2"})
         self.assertEqual(client.returncode, 0)
 
+    def test_a_tree_deeper_than_the_recursion_limit_is_read_and_walked(self):
+        depth = 5000
+        script = ("import sys\n"
+                  "depth = int(sys.argv[1])\n"
+                  "tree = ('{\"id\":\"n\",\"children\":[' * depth"
+                  " + '{\"id\":\"leaf\",\"children\":[]}' + ']}' * depth)\n"
+                  "for line in sys.stdin:\n"
+                  "    print('{\"id\": \"q1\", \"ok\": true, \"result\": "
+                  "{\"accessibilityTree\": ' + tree + '}}', flush=True)\n")
+        with Client([sys.executable, "-c", script, str(depth)]) as client:
+            observation = client.observe()
+            ids = [node["id"] for node in observation.nodes()]
+        self.assertEqual(len(ids), depth + 1)
+        self.assertEqual(ids[-1], "leaf")
+        self.assertEqual(observation.node("leaf"), {"id": "leaf", "children": []})
+
     def test_protocol_breaches(self):
         cases = [
             ("import sys; sys.stdin.readline(); print('{\"id\": \"other\", \"ok\": true, "

@@ -12,10 +12,6 @@ namespace {
 int ignoreProtocolError(Display*, XErrorEvent*) { return 0; }
 int ignoreIoError(Display*) { return 0; }
 
-// Called instead of exit() when the server connection breaks: the display is marked unusable
-// and the next request opens a new one.
-void markBroken(Display*, void* connection) { *static_cast<bool*>(connection) = true; }
-
 // One read of a window property (at most 4 MiB of it), freed when it goes out of scope.
 struct WindowProperty {
   WindowProperty(Display* display, X11Window window, Atom property) {
@@ -78,13 +74,26 @@ void X11Connection::closeIfBroken() {
 }
 
 Display* X11Connection::display() {
+  if (operations_ > 0) return display_;
   closeIfBroken();
-  if (!display_) {
-    display_ = XOpenDisplay(nullptr);
-    if (display_) XSetIOErrorExitHandler(display_, markBroken, &broken_);
+  if (display_ || std::chrono::steady_clock::now() < retryAfter_) return display_;
+  // A broken connection is marked so instead of ending the process; the next call opens anew.
+  const auto started = std::chrono::steady_clock::now();
+  display_ = openDisplayWithin(watchdog_, &broken_);
+  // A server that let the set-up run out of time counts as missing for a while, so that the
+  // calls of one request do not each wait for it again.
+  if (!display_ && std::chrono::steady_clock::now() - started >= kX11CallTimeout) {
+    retryAfter_ = std::chrono::steady_clock::now() + kX11RetryAfterTimeout;
   }
   return display_;
 }
+
+X11Connection::Operation::Operation(X11Connection& x11)
+    : x11_(x11), deadline_(x11.watchdog_, x11.display(), kX11CallTimeout) {
+  ++x11_.operations_;
+}
+
+X11Connection::Operation::~Operation() { --x11_.operations_; }
 
 X11Window X11Connection::root() {
   Display* d = display();
@@ -92,12 +101,14 @@ X11Window X11Connection::root() {
 }
 
 unsigned long X11Connection::atom(const char* name) {
+  const Operation operation(*this);
   Display* d = display();
   return d ? XInternAtom(d, name, False) : 0;
 }
 
 std::optional<std::vector<unsigned long>> X11Connection::cardinals(X11Window window,
                                                                    const char* property) {
+  const Operation operation(*this);
   Display* d = display();
   if (!d || !window) return std::nullopt;
   const WindowProperty value(d, window, atom(property));
@@ -108,6 +119,7 @@ std::optional<std::vector<unsigned long>> X11Connection::cardinals(X11Window win
 }
 
 std::optional<std::string> X11Connection::text(X11Window window, const char* property) {
+  const Operation operation(*this);
   Display* d = display();
   if (!d || !window) return std::nullopt;
   const WindowProperty value(d, window, atom(property));
@@ -120,6 +132,7 @@ std::optional<std::string> X11Connection::text(X11Window window, const char* pro
 }
 
 bool X11Connection::hasXTest() {
+  const Operation operation(*this);
   Display* d = display();
   if (!d) return false;
   if (!xtest_) {

@@ -1,12 +1,14 @@
 // The helper's own connection to the X server: opened when first needed, opened again after
 // the server went away, used on the main thread only. Without an X server every query answers
-// with nothing.
+// with nothing; a server that does not answer within kX11CallTimeout counts as none.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/linux/x11_watchdog.h"
 
 struct _XDisplay;
 
@@ -23,6 +25,21 @@ class X11Connection {
 
   // The display, or nullptr when no X server answers.
   _XDisplay* display();
+
+  // Holds a deadline of kX11CallTimeout over the X calls of one operation made while it
+  // lives (the outermost one counts). A display that breaks meanwhile is neither closed nor
+  // opened again before the operation ends: its calls then fail at once.
+  class Operation {
+   public:
+    explicit Operation(X11Connection& x11);
+    ~Operation();
+    Operation(const Operation&) = delete;
+    Operation& operator=(const Operation&) = delete;
+
+   private:
+    X11Connection& x11_;
+    X11CallDeadline deadline_;
+  };
   X11Window root();
   unsigned long atom(const char* name);
 
@@ -37,6 +54,10 @@ class X11Connection {
  private:
   void closeIfBroken();
 
+  X11Watchdog watchdog_;
+  int operations_ = 0;
+  // After a set-up that found no server answering: the next one is not tried before this.
+  std::chrono::steady_clock::time_point retryAfter_;
   _XDisplay* display_ = nullptr;
   bool broken_ = false;
   std::optional<bool> xtest_;

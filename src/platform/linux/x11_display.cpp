@@ -6,11 +6,13 @@
 namespace quelt {
 
 uint32_t X11Display::mainDisplayID() {
+  const X11Connection::Operation operation(x11_);
   const auto primary = primaryOutput(x11_.display());
   return primary ? primary->id : 0;
 }
 
 Rect X11Display::mainDisplayBounds() {
+  const X11Connection::Operation operation(x11_);
   const auto primary = primaryOutput(x11_.display());
   if (!primary) return Rect{};
   return Rect{Point{0, 0},
@@ -18,6 +20,7 @@ Rect X11Display::mainDisplayBounds() {
 }
 
 std::optional<std::vector<Rect>> X11Display::displayBounds() {
+  const X11Connection::Operation operation(x11_);
   if (!x11_.display()) return std::nullopt;
   const auto primary = primaryOutput(x11_.display());
   const std::vector<X11Output> outputs = activeOutputs(x11_.display());

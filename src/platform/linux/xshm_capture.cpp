@@ -12,14 +12,38 @@
 
 #include "platform/common/png_encoder.h"
 #include "platform/linux/x11_outputs.h"
+#include "platform/linux/x11_watchdog.h"
 
 namespace quelt {
 namespace {
 
-struct DisplayCloser {
-  void operator()(::Display* display) const { XCloseDisplay(display); }
+// A whole screen image crosses the connection: more than a call's time, still bounded.
+constexpr std::chrono::milliseconds kCaptureTimeout{5000};
+
+// A connection of the capture's own, every wait on it bounded: set-up by kX11CallTimeout,
+// the whole capture, closing included, by kCaptureTimeout.
+class CaptureConnection {
+ public:
+  CaptureConnection() : display_(openDisplayWithin(watchdog_, &broken_)) {
+    if (display_) watchdog_.arm(ConnectionNumber(display_), kCaptureTimeout);
+  }
+  ~CaptureConnection() { reset(); }
+  CaptureConnection(const CaptureConnection&) = delete;
+  CaptureConnection& operator=(const CaptureConnection&) = delete;
+
+  ::Display* get() const { return display_; }
+  explicit operator bool() const { return display_ != nullptr; }
+  void reset() {
+    if (display_) XCloseDisplay(display_);
+    display_ = nullptr;
+    watchdog_.disarm();
+  }
+
+ private:
+  X11Watchdog watchdog_;
+  bool broken_ = false;
+  ::Display* display_;
 };
-using DisplayPtr = std::unique_ptr<::Display, DisplayCloser>;
 
 int channelShift(unsigned long mask) {
   int shift = 0;
@@ -139,7 +163,7 @@ void XShmCapture::start(std::function<void()> work) {
 
 void XShmCapture::getShareableContent(ContentHandler handler) {
   start([handler = std::move(handler)] {
-    DisplayPtr display(XOpenDisplay(nullptr));
+    CaptureConnection display;
     if (!display) {
       handler(std::nullopt, CaptureError{"no X display to capture (is DISPLAY set?)"});
       return;
@@ -156,7 +180,7 @@ void XShmCapture::getShareableContent(ContentHandler handler) {
 void XShmCapture::captureImage(const CaptureDisplay& target, int width, int height, bool,
                                ImageHandler handler) {
   start([target, width, height, handler = std::move(handler)] {
-    DisplayPtr display(XOpenDisplay(nullptr));
+    CaptureConnection display;
     if (!display) {
       handler(nullptr, CaptureError{"no X display to capture (is DISPLAY set?)"});
       return;

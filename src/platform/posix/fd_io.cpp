@@ -1,10 +1,25 @@
 #include "platform/posix/fd_io.h"
 
+#include <poll.h>
 #include <unistd.h>
 #include <cerrno>
 #include <csignal>
 
 namespace quelt {
+
+namespace {
+
+// A parent may hand over a non-blocking descriptor (event-loop clients do). EAGAIN then means "not
+// yet", never end of input nor written: wait until the descriptor is ready and try again.
+void waitUntilReady(int fd, short events) {
+  pollfd entry{fd, events, 0};
+  while (::poll(&entry, 1, -1) < 0 && errno == EINTR) {
+  }
+}
+
+bool wouldBlock(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
+
+}  // namespace
 
 bool FdLineSource::readLine(std::string& line) {
   constexpr size_t kChunk = 1 << 16;
@@ -37,9 +52,11 @@ bool FdLineSource::readLine(std::string& line) {
     const size_t old = buffer_.size();
     buffer_.resize(old + kChunk);
     ssize_t n;
-    do {
+    for (;;) {
       n = ::read(fd_, buffer_.data() + old, kChunk);
-    } while (n < 0 && errno == EINTR);
+      if (n >= 0 || (errno != EINTR && !wouldBlock(errno))) break;
+      if (errno != EINTR) waitUntilReady(fd_, POLLIN);
+    }
     buffer_.resize(old + (n > 0 ? static_cast<size_t>(n) : 0));
     if (n <= 0) eof_ = true;
   }
@@ -50,6 +67,10 @@ void FdByteSink::writeAll(std::string_view bytes) {
     ssize_t n = ::write(fd_, bytes.data(), bytes.size());
     if (n < 0) {
       if (errno == EINTR) continue;
+      if (wouldBlock(errno)) {
+        waitUntilReady(fd_, POLLOUT);
+        continue;
+      }
       return;  // the reader is gone; nothing else can be done with this response
     }
     bytes.remove_prefix(static_cast<size_t>(n));

@@ -13,7 +13,17 @@ nlohmann::json milliseconds(uint64_t microseconds) {
 
 void EventLog::add(uint64_t elapsedUs, nlohmann::json entry) {
   entry["t"] = milliseconds(elapsedUs);
-  entries_.push_back(std::move(entry));
+  if (writer_) {
+    writer_(entry);
+  } else {
+    entries_.push_back(std::move(entry));
+  }
+}
+
+void EventLog::writeTo(Writer writer) {
+  writer_ = std::move(writer);
+  entries_.clear();
+  entries_.shrink_to_fit();
 }
 
 }  // namespace sim

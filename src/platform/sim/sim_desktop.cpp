@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "platform/sim/desktop_file.h"
+#include "platform/sim/desktop_text.h"
 #include "platform/sim/sim_state.h"
 
 namespace quelt {
@@ -28,19 +29,7 @@ std::unique_ptr<SimDesktop> SimDesktop::fromJson(const nlohmann::json& desktop) 
 }
 
 std::unique_ptr<SimDesktop> SimDesktop::fromText(std::string_view desktopText) {
-  nlohmann::json document;
-  try {
-    document = nlohmann::json::parse(desktopText);
-  } catch (const nlohmann::json::parse_error& e) {
-    // The library's message after its "[json.exception.parse_error.N] " tag.
-    std::string message = e.what();
-    if (auto end = message.find("] ");
-        message.rfind("[json.exception", 0) == 0 && end != std::string::npos) {
-      message.erase(0, end + 2);
-    }
-    throw DesktopFileError("", "is not JSON: " + message);
-  }
-  return fromJson(document);
+  return fromJson(sim::parseDesktopText(desktopText));
 }
 
 Platform& SimDesktop::platform() { return state_->platform; }
@@ -48,6 +37,10 @@ Platform& SimDesktop::platform() { return state_->platform; }
 SimState& SimDesktop::state() { return *state_; }
 
 const std::vector<nlohmann::json>& SimDesktop::events() const { return state_->log.entries(); }
+
+void SimDesktop::streamEvents(std::function<void(const nlohmann::json& entry)> writer) {
+  state_->log.writeTo(std::move(writer));
+}
 
 double SimDesktop::elapsedMs() const {
   return static_cast<double>(state_->timeline.elapsedUs) / 1000.0;

@@ -3,6 +3,7 @@
 // passes: every pause advances the simulated clock by exactly its length.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -41,8 +42,11 @@ class SimDesktop {
 
   Platform& platform();
 
-  // Every entry of the event log so far, in order, each with "t" in simulated milliseconds.
+  // Every entry of the event log so far, in order, each with "t" in simulated milliseconds;
+  // empty once the log is streamed.
   const std::vector<nlohmann::json>& events() const;
+  // From now on each entry of the event log goes to writer as it is made and none is kept.
+  void streamEvents(std::function<void(const nlohmann::json& entry)> writer);
   // Milliseconds of simulated time since start.
   double elapsedMs() const;
   // The current value of an attribute of the element with this label, after everything the

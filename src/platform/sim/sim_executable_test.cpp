@@ -62,6 +62,19 @@ TEST(SimExecutable, BadDesktopFileExitsWithStatus2AndItsPath) {
   EXPECT_EQ(outcome.stderrText.find('\n'), outcome.stderrText.size() - 1) << "one line";
 }
 
+TEST(SimExecutable, AHostilelyDeepFileIsRefusedLikeAnyBadFile) {
+  std::string text = R"({"applications": [{"pid": 1, "element": )";
+  for (int i = 0; i < 30000; ++i) text += R"({"children": [)";
+  for (int i = 0; i < 30000; ++i) text += "]}";
+  Outcome outcome = runSimulator(text + "}]}", "{\"id\":\"1\",\"method\":\"readiness\"}\n");
+  EXPECT_EQ(outcome.status, 2);
+  EXPECT_EQ(outcome.stdoutText, "");
+  EXPECT_NE(outcome.stderrText.find("desktop.json: applications[0].element.children[0]"),
+            std::string::npos);
+  EXPECT_NE(outcome.stderrText.find(": nests deeper than 1000 levels\n"), std::string::npos);
+  EXPECT_EQ(outcome.stderrText.find('\n'), outcome.stderrText.size() - 1) << "one line";
+}
+
 TEST(SimExecutable, GoodDesktopFileAnswersUntilEndOfInput) {
   Outcome outcome = runSimulator("{}", "{\"id\":\"1\",\"method\":\"stop\"}\n");
   EXPECT_EQ(outcome.status, 0);

@@ -39,14 +39,16 @@ std::unique_ptr<SimLaunch> SimLaunch::open(const std::string& desktopPath,
       return nullptr;
     }
   }
+  // Without --events the log is dropped.
+  std::ofstream* events = &launch->events_;
+  launch->desktop_->streamEvents([events](const nlohmann::json& entry) {
+    if (events->is_open()) *events << eventLogLine(entry) << '\n';
+  });
   return launch;
 }
 
-void SimLaunch::writeNewEvents() {
-  if (!events_.is_open()) return;
-  const auto& log = desktop_->events();
-  for (; logged_ < log.size(); ++logged_) events_ << eventLogLine(log[logged_]) << '\n';
-  events_.flush();
+void SimLaunch::flushEvents() {
+  if (events_.is_open()) events_.flush();
 }
 
 }  // namespace quelt

@@ -18,13 +18,12 @@ class SimLaunch {
                                          const std::string& eventsPath);
 
   SimDesktop& desktop() { return *desktop_; }
-  // Appends the log entries made since the last call to the event log, flushed.
-  void writeNewEvents();
+  // Flushes the event log; its entries are written as they are made and kept nowhere.
+  void flushEvents();
 
  private:
   std::unique_ptr<SimDesktop> desktop_;
   std::ofstream events_;
-  size_t logged_ = 0;
 };
 
 }  // namespace quelt
