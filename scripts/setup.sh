@@ -5,7 +5,8 @@ packages=(
   cmake ninja-build g++ clang clang-format libclang-rt-14-dev   # toolchain, fuzzer runtime
   nlohmann-json3-dev                                             # reading requests
   libicu-dev                                                     # Unicode: graphemes, case, NFD
-  libpng-dev zlib1g-dev                                          # PNG encoding of captures
+  libpng-dev zlib1g-dev libisal-dev                              # PNG encoding of captures
+  libdeflate-dev                                                 # compared with in bench/
   uuid-dev pkg-config                                            # random observation ids
   libgtest-dev libgmock-dev libbenchmark-dev                     # tests, benchmarks
   python3 python3-jsonschema                                     # transcript runner, schema checks

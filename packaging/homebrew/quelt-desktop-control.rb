@@ -20,6 +20,7 @@ class QueltDesktopControl < Formula
   depends_on "nlohmann-json" => :build
   depends_on "pkgconf" => :build
   depends_on "icu4c@77"
+  depends_on "isa-l"
   depends_on "libpng"
   depends_on :macos
 

@@ -25,11 +25,18 @@ struct CaptureError {
   std::string localizedDescription;
 };
 
-// A captured image: 8-bit RGBA rows, top row first, stride = width * 4.
+// The order of the four bytes of each pixel in memory.
+enum class PixelLayout : uint8_t {
+  rgba,  // red, green, blue, alpha
+  bgrx,  // blue, green, red, one unused byte (opaque): what X servers commonly hold
+};
+
+// A captured image: rows of 4-byte pixels in `layout` order, top row first, stride = width * 4.
 struct CapturedImage {
   int width = 0;
   int height = 0;
   std::vector<uint8_t> rgba;
+  PixelLayout layout = PixelLayout::rgba;
 };
 
 class ScreenCapture {

@@ -91,6 +91,18 @@ class Observe(FixtureCase):
         self.assertEqual((capture["width"], capture["height"]), (1280, 800))
         self.assertFalse(capture["redacted"])
 
+    def test_each_capture_shows_the_screen_as_it_is_then(self):
+        # Captures share their buffers: a later one must show the click's new label once the
+        # application has painted it.
+        before = self.observe(includeScreenCapture=True)
+        self.act(before, {"kind": "click",
+                          "target": target(self.node(before, "AXButton", "Press me"))})
+        self.app.wait_report(lambda r: r.get("clicks") == 1, what="one click")
+        old = before["screenCapture"]["data"]
+        harness.deadline_poll(
+            lambda: self.observe(includeScreenCapture=True)["screenCapture"]["data"] != old, 10,
+            interval=0.1, what="a capture that shows the click")
+
 
 class Actions(FixtureCase):
     def test_click_presses_the_button(self):

@@ -1,119 +1,209 @@
-// PNG through libpng, tuned for speed: a capture is encoded on every observation that asks for
-// one. zlib level 1 and one fixed filter instead of the adaptive choice per row.
+// The deflate library is ISA-L's igzip, chosen by measurement (bench/deflate_library_bench.cpp,
+// the UI-like 4K screen in 256 KiB strips on one core): igzip level 1 takes 34 ms and writes
+// 3.80 MB, zlib level 1 130 ms and 3.88 MB, libdeflate level 1 78 ms and 3.56 MB. igzip is
+// four times zlib's speed at a smaller size; libdeflate writes only whole streams, whose last
+// block is final, so its strips could not be joined into one stream at all.
 #include "platform/common/png_encoder.h"
 
-#include <png.h>
+#include <isa-l/crc.h>
+#include <isa-l/igzip_lib.h>
+#include <zlib.h>
 
-#include <csetjmp>
+#include <algorithm>
+#include <atomic>
+#include <cstring>
 #include <new>
+
+#include "platform/common/png_encoder_rows.h"
+#include "platform/common/work_pool.h"
 
 namespace quelt {
 namespace {
 
-constexpr int kZlibLevel = 1;
-// Every row gets this one filter. The adaptive default tries all five per row and dominates
-// the encoding time; UP stays near its size at a quarter of its time, where NONE grows
-// twentyfold on gradients (bench/capture_bench.cpp has the figures).
-constexpr PngRowFilter kCaptureRowFilter = PngRowFilter::up;
+// Filtered bytes per strip: small enough that a 4K screen makes some hundred strips to spread
+// over the cores, large enough that the 32 KiB window lost at each strip start costs little.
+constexpr size_t kStripBytes = 256 * 1024;
+constexpr uint32_t kIsalLevel = 1;
+// zlib header: deflate with a 32 KiB window, "fastest" level; (0x78 * 256 + 0x01) % 31 == 0.
+constexpr uint8_t kZlibHeader[] = {0x78, 0x01};
+constexpr uint8_t kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+constexpr uint8_t kIdat[] = {'I', 'D', 'A', 'T'};
 
-int libpngFilters(PngRowFilter filter) {
-  switch (filter) {
-    case PngRowFilter::none:
-      return PNG_FILTER_NONE;
-    case PngRowFilter::up:
-      return PNG_FILTER_UP;
-    case PngRowFilter::adaptive:
-      return PNG_ALL_FILTERS;
-  }
-  return PNG_FILTER_NONE;
+// igzip refused the input or did not finish it within the output bound.
+struct CompressionFailed {};
+
+void putBigEndian(uint8_t* p, uint32_t value) {
+  p[0] = static_cast<uint8_t>(value >> 24);
+  p[1] = static_cast<uint8_t>(value >> 16);
+  p[2] = static_cast<uint8_t>(value >> 8);
+  p[3] = static_cast<uint8_t>(value);
 }
 
-struct Output {
-  std::vector<uint8_t> bytes;
-  bool outOfMemory = false;
-  bool opaque = false;  // written as RGB
-};
-
-void writeBytes(png_structp png, png_bytep data, png_size_t length) {
-  auto* out = static_cast<Output*>(png_get_io_ptr(png));
-  try {
-    out->bytes.insert(out->bytes.end(), data, data + length);
-  } catch (const std::bad_alloc&) {
-    out->outOfMemory = true;
-  }
-  // Raised outside the catch block: png_error leaves by longjmp.
-  if (out->outOfMemory) png_error(png, "out of memory");
+uint32_t crc(uint32_t running, const uint8_t* bytes, size_t size) {
+  return crc32_gzip_refl(running, bytes, size);
 }
 
-void flushBytes(png_structp) {}
-
-// Screens are opaque: their alpha channel carries nothing, and leaving it out spares zlib a
-// quarter of its input.
-bool isOpaque(const CapturedImage& image) {
-  const uint8_t* p = image.rgba.data();
-  const uint8_t* end = p + image.rgba.size();
-  uint8_t all = 0xFF;
-  for (p += 3; p < end; p += 4) all &= *p;
-  return all == 0xFF;
-}
-
-// libpng reports errors by longjmp; nothing with a destructor lives between setjmp and the
-// jump, so no C++ object is skipped.
-bool encodeInto(Output& out, const CapturedImage& image, int filters) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  if (png == nullptr) return false;
-  png_infop info = png_create_info_struct(png);
-  if (info == nullptr) {
-    png_destroy_write_struct(&png, nullptr);
-    return false;
-  }
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    return false;
-  }
-  png_set_write_fn(png, &out, writeBytes, flushBytes);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(image.width),
-               static_cast<png_uint_32>(image.height), 8,
-               out.opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, filters);
-  png_set_compression_level(png, kZlibLevel);
-  // Larger IDAT chunks: fewer chunk headers and fewer calls into the output.
-  png_set_compression_buffer_size(png, 1 << 17);
-  png_write_info(png, info);
-  // Rows stay RGBA; libpng drops the fourth byte of each pixel as it writes.
-  if (out.opaque) png_set_filler(png, 0, PNG_FILLER_AFTER);
-  const size_t stride = static_cast<size_t>(image.width) * 4;
-  const uint8_t* row = image.rgba.data();
-  for (int y = 0; y < image.height; ++y, row += stride) {
-    png_write_row(png, row);
-  }
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return true;
+void appendChunk(std::vector<uint8_t>& out, const char (&type)[5], const uint8_t* data,
+                 uint32_t size) {
+  uint8_t header[8];
+  putBigEndian(header, size);
+  std::memcpy(header + 4, type, 4);
+  out.insert(out.end(), header, header + 8);
+  out.insert(out.end(), data, data + size);
+  uint8_t check[4];
+  putBigEndian(check, crc(crc(0, header + 4, 4), data, size));
+  out.insert(out.end(), check, check + 4);
 }
 
 }  // namespace
 
-std::optional<std::vector<uint8_t>> encodePng(const CapturedImage& image) {
-  return encodePng(image, kCaptureRowFilter);
+// One strip's result, kept between images so its buffer is reused.
+struct PngEncoder::Strip {
+  // The chunk data, `size` bytes of `capacity`. Left uninitialised: the pages beyond what the
+  // compressor writes are never touched.
+  std::unique_ptr<uint8_t[]> deflated;
+  size_t capacity = 0;
+  size_t size = 0;
+  uint32_t adler = 1;  // of the strip's filtered bytes
+  uint32_t crc = 0;    // of "IDAT" and the chunk data
+  size_t filteredBytes = 0;
+};
+
+// What one worker compresses with: the filtered rows of the strip in hand and igzip's state.
+struct PngEncoder::Worker {
+  std::vector<uint8_t> filtered;
+  std::vector<uint8_t> levelBuffer = std::vector<uint8_t>(ISAL_DEF_LVL1_DEFAULT);
+  isal_zstream stream;
+};
+
+PngEncoder::PngEncoder(WorkPool& pool) : pool_(pool) {}
+PngEncoder::~PngEncoder() = default;
+
+int PngEncoder::rowsPerStrip(int width, bool withAlpha) {
+  return static_cast<int>(std::max<size_t>(1, kStripBytes / filteredRowBytes(width, withAlpha)));
 }
 
-std::optional<std::vector<uint8_t>> encodePng(const CapturedImage& image, PngRowFilter filter) {
-  if (image.width <= 0 || image.height <= 0 ||
+std::optional<std::vector<uint8_t>> PngEncoder::encode(const CapturedImage& image) {
+  // A strip holds at least one row, and igzip takes at most 4 GiB at a time.
+  constexpr int kMaxWidth = 1 << 28;
+  if (image.width <= 0 || image.height <= 0 || image.width > kMaxWidth ||
       image.rgba.size() != static_cast<size_t>(image.width) * image.height * 4) {
     return std::nullopt;
   }
-  Output out;
   try {
-    // Screens compress to well under their raw size; this avoids most regrowth.
-    out.bytes.reserve(image.rgba.size() / 4);
+    // Screens carry no transparency; without alpha the compressor has a quarter less to do.
+    // Opacity is decided per strip of the RGBA row size, then for the whole image.
+    const int checkRows = rowsPerStrip(image.width, true);
+    const size_t checks = (static_cast<size_t>(image.height) + checkRows - 1) / checkRows;
+    bool withAlpha = false;
+    if (image.layout == PixelLayout::rgba) {
+      opaque_.assign(checks, 0);
+      pool_.run(checks, [&](size_t i) {
+        const int first = static_cast<int>(i) * checkRows;
+        opaque_[i] = rowsAreOpaque(image, first, std::min(image.height, first + checkRows));
+      });
+      withAlpha = std::find(opaque_.begin(), opaque_.end(), 0) != opaque_.end();
+    }
+
+    const int rows = rowsPerStrip(image.width, withAlpha);
+    const size_t rowBytes = filteredRowBytes(image.width, withAlpha);
+    const size_t stripCount = (static_cast<size_t>(image.height) + rows - 1) / rows;
+    if (strips_.size() < stripCount) strips_.resize(stripCount);
+    while (workers_.size() < std::min(pool_.size(), stripCount)) {
+      workers_.push_back(std::make_unique<Worker>());
+    }
+
+    // Each worker takes the next strip until none is left; strips land in their own slots,
+    // so the output is the same whichever worker took which.
+    std::atomic<size_t> nextStrip{0};
+    const size_t workerCount = std::min(workers_.size(), stripCount);
+    pool_.run(workerCount, [&](size_t w) {
+      Worker& worker = *workers_[w];
+      for (size_t s = nextStrip.fetch_add(1); s < stripCount; s = nextStrip.fetch_add(1)) {
+        const int first = static_cast<int>(s) * rows;
+        const int end = std::min(image.height, first + rows);
+        const bool last = s + 1 == stripCount;
+        const size_t inBytes = rowBytes * static_cast<size_t>(end - first);
+        if (worker.filtered.size() < inBytes) worker.filtered.resize(inBytes);
+        filterRowsUp(image, first, end, withAlpha, worker.filtered.data());
+
+        Strip& strip = strips_[s];
+        strip.filteredBytes = inBytes;
+        strip.adler = isal_adler32(1, worker.filtered.data(), inBytes);
+        // Stored blocks are the worst case: five bytes per 64 KiB block over the input.
+        const size_t prefix = s == 0 ? sizeof kZlibHeader : 0;
+        const size_t bound = prefix + inBytes + inBytes / 4096 + 1024;
+        if (strip.capacity < bound) {
+          strip.deflated = std::make_unique_for_overwrite<uint8_t[]>(bound);
+          strip.capacity = bound;
+        }
+        if (prefix) std::memcpy(strip.deflated.get(), kZlibHeader, prefix);
+
+        isal_zstream& z = worker.stream;
+        isal_deflate_init(&z);
+        z.level = kIsalLevel;
+        z.level_buf = worker.levelBuffer.data();
+        z.level_buf_size = static_cast<uint32_t>(worker.levelBuffer.size());
+        z.next_in = worker.filtered.data();
+        z.avail_in = static_cast<uint32_t>(inBytes);
+        z.next_out = strip.deflated.get() + prefix;
+        z.avail_out = static_cast<uint32_t>(bound - prefix);
+        z.end_of_stream = last ? 1 : 0;
+        z.flush = last ? NO_FLUSH : SYNC_FLUSH;
+        if (isal_deflate(&z) != COMP_OK || z.avail_in != 0 || z.avail_out == 0 ||
+            (last && z.internal_state.state != ZSTATE_END)) {
+          throw CompressionFailed{};  // no PNG rather than a bad one
+        }
+        strip.size = bound - z.avail_out;
+        strip.crc = crc(crc(0, kIdat, 4), strip.deflated.get(), strip.size);
+      }
+    });
+
+    uint32_t adler = strips_[0].adler;
+    size_t total = sizeof kSignature + 25 + 12 + 4;
+    for (size_t s = 0; s < stripCount; ++s) {
+      if (s > 0) adler = adler32_combine(adler, strips_[s].adler, strips_[s].filteredBytes);
+      total += 12 + strips_[s].size;
+    }
+    uint8_t adlerBytes[4];
+    putBigEndian(adlerBytes, adler);
+
+    std::vector<uint8_t> out;
+    out.reserve(total);
+    out.insert(out.end(), kSignature, kSignature + sizeof kSignature);
+    uint8_t header[13];
+    putBigEndian(header, static_cast<uint32_t>(image.width));
+    putBigEndian(header + 4, static_cast<uint32_t>(image.height));
+    header[8] = 8;                             // bits per channel
+    header[9] = withAlpha ? 6 : 2;             // RGBA or RGB
+    header[10] = header[11] = header[12] = 0;  // deflate, adaptive filters, no interlace
+    appendChunk(out, "IHDR", header, sizeof header);
+    for (size_t s = 0; s < stripCount; ++s) {
+      const Strip& strip = strips_[s];
+      const bool last = s + 1 == stripCount;
+      // The last chunk also carries the stream's Adler-32.
+      const size_t length = strip.size + (last ? 4 : 0);
+      uint8_t lengthBytes[4];
+      putBigEndian(lengthBytes, static_cast<uint32_t>(length));
+      out.insert(out.end(), lengthBytes, lengthBytes + 4);
+      out.insert(out.end(), kIdat, kIdat + 4);
+      out.insert(out.end(), strip.deflated.get(), strip.deflated.get() + strip.size);
+      uint32_t check = strip.crc;
+      if (last) {
+        out.insert(out.end(), adlerBytes, adlerBytes + 4);
+        check = crc(check, adlerBytes, 4);
+      }
+      uint8_t checkBytes[4];
+      putBigEndian(checkBytes, check);
+      out.insert(out.end(), checkBytes, checkBytes + 4);
+    }
+    appendChunk(out, "IEND", nullptr, 0);
+    return out;
   } catch (const std::bad_alloc&) {
     return std::nullopt;
+  } catch (const CompressionFailed&) {
+    return std::nullopt;
   }
-  out.opaque = isOpaque(image);
-  if (!encodeInto(out, image, libpngFilters(filter))) return std::nullopt;
-  return std::move(out.bytes);
 }
 
 }  // namespace quelt

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <filesystem>
 #include <initializer_list>
 #include <limits>
 #include <string>
 
 #include "platform/sim/element_model.h"
+#include "platform/sim/sim_capture.h"
 #include "platform/sim/sim_desktop.h"
 #include "protocol/json.h"
 
@@ -182,6 +184,8 @@ constexpr std::pair<const char*, const char*> kShorthands[] = {
 
 class Loader {
  public:
+  explicit Loader(std::string_view baseDirectory) : baseDirectory_(baseDirectory) {}
+
   Desktop load(const json& document) {
     if (!document.is_object()) fail("", "the desktop must be a JSON object");
     loadClock(document);
@@ -439,6 +443,10 @@ class Loader {
         c.height = static_cast<int>(integerOf(required(display, "height", p), member(p, "height"),
                                               0, kMaxDisplaySide, side));
         s.displays.push_back(c);
+        if (auto picture = display.find("image"); picture != display.end()) {
+          s.images.resize(s.displays.size());
+          s.images.back() = pictureOf(*picture, member(p, "image"), c);
+        }
       }
     }
     if (auto m = it->find("mainDisplayID"); m != it->end()) {
@@ -451,6 +459,16 @@ class Loader {
     s.noContent = optionalMember(*it, "noContent", "screen", boolOf).value_or(false);
     s.noImage = optionalMember(*it, "noImage", "screen", boolOf).value_or(false);
     s.pngFails = optionalMember(*it, "pngFails", "screen", boolOf).value_or(false);
+  }
+
+  std::shared_ptr<const CapturedImage> pictureOf(const json& value, const std::string& path,
+                                                 const CaptureDisplay& display) {
+    std::filesystem::path file(stringOf(value, path));
+    if (file.is_relative() && !baseDirectory_.empty()) file = baseDirectory_ / file;
+    std::string problem;
+    auto picture = readPngPicture(file.string(), display.width, display.height, problem);
+    if (!picture) fail(path, problem);
+    return picture;
   }
 
   void loadInputSources(const json& document) {
@@ -649,6 +667,7 @@ class Loader {
     return change;
   }
 
+  std::filesystem::path baseDirectory_;
   Desktop desktop_;
   std::vector<bool> childrenGiven_;
   std::vector<PendingValue> pendingValues_;
@@ -683,7 +702,9 @@ int64_t daysFromCivil(int64_t y, int m, int d) {
 
 }  // namespace
 
-Desktop loadDesktop(const nlohmann::json& document) { return Loader().load(document); }
+Desktop loadDesktop(const nlohmann::json& document, std::string_view baseDirectory) {
+  return Loader(baseDirectory).load(document);
+}
 
 std::optional<double> parseIsoTime(std::string_view text) {
   int year, month, day, hour, minute, second;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -100,6 +101,8 @@ struct Permissions {
 
 struct Screen {
   std::vector<CaptureDisplay> displays;
+  // The picture each display shows, by index into displays; null or missing: the fixed pattern.
+  std::vector<std::shared_ptr<const CapturedImage>> images;
   std::optional<uint32_t> mainDisplayID;
   std::optional<std::string> contentError;
   std::optional<std::string> imageError;

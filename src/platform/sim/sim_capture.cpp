@@ -1,6 +1,10 @@
 #include "platform/sim/sim_capture.h"
 
+#include <png.h>
+
 #include <algorithm>
+
+#include <nlohmann/json.hpp>
 
 #include "platform/common/png_encoder.h"
 #include "platform/sim/sim_state.h"
@@ -11,7 +15,52 @@ namespace {
 // The largest side a capture is made at; a display's side is at most this already.
 constexpr int kMaxSide = 16384;
 
+// A file name as a JSON string: the problem stays on one line whatever the name holds.
+std::string inQuotesOf(const std::string& file) {
+  return nlohmann::json(file).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+// The picture the desktop file gives the display with this identifier, or null.
+std::shared_ptr<const CapturedImage> pictureOf(const Screen& screen, uint32_t displayID) {
+  for (size_t i = 0; i < screen.displays.size(); ++i) {
+    if (screen.displays[i].displayID == displayID) {
+      return i < screen.images.size() ? screen.images[i] : nullptr;
+    }
+  }
+  return nullptr;
+}
+
 }  // namespace
+
+std::shared_ptr<const CapturedImage> readPngPicture(const std::string& file, int width, int height,
+                                                    std::string& problem) {
+  png_image reader{};
+  reader.version = PNG_IMAGE_VERSION;
+  auto failed = [&](const std::string& what) {
+    problem = what;
+    png_image_free(&reader);
+    return nullptr;
+  };
+  if (!png_image_begin_read_from_file(&reader, file.c_str())) {
+    return failed(inQuotesOf(file) + " cannot be read as a PNG (" + reader.message + ")");
+  }
+  // Checked before the pixels are read, so a wrong file never costs its full size.
+  if (reader.width != static_cast<png_uint_32>(width) ||
+      reader.height != static_cast<png_uint_32>(height)) {
+    return failed(inQuotesOf(file) + " is " + std::to_string(reader.width) + "x" +
+                  std::to_string(reader.height) + " pixels, the display " + std::to_string(width) +
+                  "x" + std::to_string(height));
+  }
+  reader.format = PNG_FORMAT_RGBA;
+  auto picture = std::make_shared<CapturedImage>();
+  picture->width = width;
+  picture->height = height;
+  picture->rgba.resize(PNG_IMAGE_SIZE(reader));
+  if (!png_image_finish_read(&reader, nullptr, picture->rgba.data(), 0, nullptr)) {
+    return failed(inQuotesOf(file) + " cannot be read as a PNG (" + reader.message + ")");
+  }
+  return picture;
+}
 
 CapturedImage capturePattern(int width, int height) {
   CapturedImage image;
@@ -75,7 +124,7 @@ void SimScreenCapture::getShareableContent(ContentHandler handler) {
        error = std::move(error)]() mutable { handler(std::move(content), std::move(error)); });
 }
 
-void SimScreenCapture::captureImage(const CaptureDisplay&, int width, int height, bool,
+void SimScreenCapture::captureImage(const CaptureDisplay& display, int width, int height, bool,
                                     ImageHandler handler) {
   state_.enter();
   joinOtherThreads();
@@ -85,7 +134,11 @@ void SimScreenCapture::captureImage(const CaptureDisplay&, int width, int height
   if (screen.imageError) {
     error = CaptureError{*screen.imageError};
   } else if (!screen.noImage) {
-    image = std::make_shared<const CapturedImage>(capturePattern(width, height));
+    // The display's picture is of its size; asked for another size, it is the pattern.
+    image = pictureOf(screen, display.displayID);
+    if (!image || image->width != width || image->height != height) {
+      image = std::make_shared<const CapturedImage>(capturePattern(width, height));
+    }
   }
   startThread(
       [handler = std::move(handler), image = std::move(image), error = std::move(error)]() mutable {
@@ -98,7 +151,7 @@ std::optional<std::vector<uint8_t>> SimScreenCapture::pngRepresentation(
   state_.enter();
   joinOtherThreads();
   if (state_.desktop.screen.pngFails) return std::nullopt;
-  return encodePng(image);
+  return encoder_.encode(image);
 }
 
 }  // namespace quelt::sim

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <fstream>
 #include <mutex>
 #include <thread>
 
+#include "platform/common/png_encoder.h"
 #include "platform/sim/sim_desktop.h"
 
 namespace quelt {
@@ -118,6 +120,66 @@ TEST(SimScreenCapture, ContentHandlerMayAskForTheImageFromItsOwnThread) {
   image.wait();
   ASSERT_TRUE(image.image);
   EXPECT_EQ(image.image->width, 6);
+}
+
+// A picture of w x h pixels, written as a PNG file in the test's own directory; returns its
+// file name, relative to that directory.
+std::string writePicture(const std::string& name, int width, int height) {
+  CapturedImage picture{width, height, std::vector<uint8_t>(size_t(width) * height * 4)};
+  for (size_t i = 0; i < picture.rgba.size(); ++i) picture.rgba[i] = uint8_t(i * 7 + i / 13);
+  const std::vector<uint8_t> png = *encodePng(picture);
+  std::ofstream(testing::TempDir() + name, std::ios::binary)
+      .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+  return name;
+}
+
+std::string uniqueName(const std::string& stem) {
+  return stem + "_" + testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
+         std::to_string(getpid()) + ".png";
+}
+
+TEST(SimScreenCapture, ADisplayWithAPictureIsCapturedAsThatPicture) {
+  const std::string file = writePicture(uniqueName("picture"), 9, 5);
+  auto desktop = SimDesktop::fromText(R"({"screen": {"mainDisplayID": 2, "displays": [
+    {"displayID": 1, "width": 4, "height": 3},
+    {"displayID": 2, "width": 9, "height": 5, "image": ")" +
+                                          file + R"("}]}})",
+                                      testing::TempDir());
+  ScreenCapture& capture = desktop->platform().screenCapture;
+  Delivery shown, pattern;
+  requestImage(capture, {2, 9, 5}, shown);
+  requestImage(capture, {1, 4, 3}, pattern);
+  ASSERT_TRUE(shown.image);
+  std::string problem;
+  auto expected = sim::readPngPicture(testing::TempDir() + file, 9, 5, problem);
+  ASSERT_TRUE(expected) << problem;
+  EXPECT_EQ(shown.image->rgba, expected->rgba);
+  ASSERT_TRUE(pattern.image);
+  EXPECT_EQ(pattern.image->rgba, sim::capturePattern(4, 3).rgba);
+  std::remove((testing::TempDir() + file).c_str());
+}
+
+TEST(SimScreenCapture, APictureThatIsNotTheDisplaysSizeOrNoPngIsRefused) {
+  const std::string file = writePicture(uniqueName("small"), 8, 5);
+  const std::string text = uniqueName("text");
+  std::ofstream(testing::TempDir() + text) << "not a picture";
+  for (const std::string& image : {file, text, std::string("missing.png")}) {
+    try {
+      SimDesktop::fromText(R"({"screen": {"displays": [{"displayID": 1, "width": 8, "height": 5},
+        {"displayID": 2, "width": 9, "height": 5, "image": ")" +
+                               image + R"("}]}})",
+                           testing::TempDir());
+      ADD_FAILURE() << image << " was taken";
+    } catch (const DesktopFileError& e) {
+      EXPECT_EQ(e.path(), "screen.displays[1].image") << e.what();
+      EXPECT_NE(std::string(e.what()).find(image), std::string::npos) << e.what();
+    }
+  }
+  EXPECT_THROW(SimDesktop::fromText(R"({"screen": {"displays": [
+    {"displayID": 1, "width": 8, "height": 5, "image": 3}]}})"),
+               DesktopFileError);
+  std::remove((testing::TempDir() + file).c_str());
+  std::remove((testing::TempDir() + text).c_str());
 }
 
 }  // namespace

@@ -23,13 +23,15 @@ SimState::SimState(sim::Desktop loaded)
 SimDesktop::SimDesktop(std::unique_ptr<SimState> state) : state_(std::move(state)) {}
 SimDesktop::~SimDesktop() = default;
 
-std::unique_ptr<SimDesktop> SimDesktop::fromJson(const nlohmann::json& desktop) {
+std::unique_ptr<SimDesktop> SimDesktop::fromJson(const nlohmann::json& desktop,
+                                                 std::string_view baseDirectory) {
   return std::unique_ptr<SimDesktop>(
-      new SimDesktop(std::make_unique<SimState>(sim::loadDesktop(desktop))));
+      new SimDesktop(std::make_unique<SimState>(sim::loadDesktop(desktop, baseDirectory))));
 }
 
-std::unique_ptr<SimDesktop> SimDesktop::fromText(std::string_view desktopText) {
-  return fromJson(sim::parseDesktopText(desktopText));
+std::unique_ptr<SimDesktop> SimDesktop::fromText(std::string_view desktopText,
+                                                 std::string_view baseDirectory) {
+  return fromJson(sim::parseDesktopText(desktopText), baseDirectory);
 }
 
 Platform& SimDesktop::platform() { return state_->platform; }

@@ -34,10 +34,14 @@ class SimState;
 
 class SimDesktop {
  public:
-  // Throws DesktopFileError.
-  static std::unique_ptr<SimDesktop> fromJson(const nlohmann::json& desktop);
+  // Throws DesktopFileError. Files the desktop names by relative paths (a display's "image")
+  // are looked for in baseDirectory, normally the desktop file's own; empty: the working
+  // directory.
+  static std::unique_ptr<SimDesktop> fromJson(const nlohmann::json& desktop,
+                                              std::string_view baseDirectory = {});
   // Parses text first; a parse failure is a DesktopFileError too.
-  static std::unique_ptr<SimDesktop> fromText(std::string_view desktopText);
+  static std::unique_ptr<SimDesktop> fromText(std::string_view desktopText,
+                                              std::string_view baseDirectory = {});
   ~SimDesktop();
 
   Platform& platform();

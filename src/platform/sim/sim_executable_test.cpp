@@ -94,5 +94,38 @@ TEST(SimExecutable, VersionPrintsTheReleaseWithoutReadingADesktop) {
   EXPECT_EQ(printed, std::string("quelt-desktop-sim ") + releaseVersion + "\n");
 }
 
+// A display's picture is found beside the desktop file, wherever the simulator runs.
+TEST(SimExecutable, APictureIsTakenFromTheDesktopFilesDirectory) {
+  const std::string name = std::string("sim_executable_picture_") + std::to_string(getpid());
+  const std::string picture = name + ".png";
+  // A 1x1 opaque red PNG.
+  const unsigned char png[] = {
+      0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48,
+      0x44, 0x52, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x02, 0x00, 0x00,
+      0x00, 0x90, 0x77, 0x53, 0xde, 0x00, 0x00, 0x00, 0x0c, 0x49, 0x44, 0x41, 0x54, 0x78,
+      0x9c, 0x63, 0xf8, 0xcf, 0xc0, 0x00, 0x00, 0x03, 0x01, 0x01, 0x00, 0xc9, 0xfe, 0x92,
+      0xef, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
+  std::ofstream(testing::TempDir() + picture, std::ios::binary)
+      .write(reinterpret_cast<const char*>(png), sizeof png);
+  const std::string observe =
+      "{\"id\":\"1\",\"method\":\"observe\",\"request\":{\"includeScreenCapture\":true}}\n";
+  Outcome shown = runSimulator(R"({"applications": [{"pid": 1, "element": {}}],
+    "screen": {"displays": [{"displayID": 1, "width": 1, "height": 1, "image": ")" +
+                                   picture + R"("}]}})",
+                               observe);
+  EXPECT_EQ(shown.status, 0) << shown.stderrText;
+  EXPECT_NE(shown.stdoutText.find("\"data\":\"iVBOR"), std::string::npos) << shown.stdoutText;
+
+  Outcome refused = runSimulator(R"({"screen": {"displays": [
+    {"displayID": 1, "width": 2, "height": 1, "image": ")" +
+                                     picture + R"("}]}})",
+                                 observe);
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_EQ(refused.stdoutText, "");
+  EXPECT_NE(refused.stderrText.find("desktop.json: screen.displays[0].image: "), std::string::npos)
+      << refused.stderrText;
+  std::remove((testing::TempDir() + picture).c_str());
+}
+
 }  // namespace
 }  // namespace quelt

@@ -1,6 +1,7 @@
 #include "platform/sim/sim_launch.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <sstream>
 
 namespace quelt {
@@ -27,7 +28,9 @@ std::unique_ptr<SimLaunch> SimLaunch::open(const std::string& desktopPath,
   text << file.rdbuf();
   auto launch = std::unique_ptr<SimLaunch>(new SimLaunch());
   try {
-    launch->desktop_ = SimDesktop::fromText(text.str());
+    // Pictures named in the file are found beside it.
+    launch->desktop_ =
+        SimDesktop::fromText(text.str(), std::filesystem::path(desktopPath).parent_path().string());
   } catch (const DesktopFileError& e) {
     std::fprintf(stderr, "%s: %s\n", desktopPath.c_str(), oneLine(e.what()).c_str());
     return nullptr;

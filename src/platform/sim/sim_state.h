@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/common/work_pool.h"
 #include "platform/platform.h"
 #include "platform/sim/desktop_model.h"
 #include "platform/sim/event_log.h"
@@ -55,7 +56,9 @@ class SimState {
   sim::SimDisplay display{*this};
   sim::SimWorkspace workspace{*this};
   sim::SimProcesses processes{*this};
-  sim::SimScreenCapture screenCapture{*this};
+  // The capture service's PNG encoder works on it; joined after the service has gone.
+  WorkPool workPool;
+  sim::SimScreenCapture screenCapture{*this, workPool};
   sim::SimInputSources inputSources{*this};
   sim::SimClock clock{*this};
   sim::SimHostInfo host{desktop};
