@@ -1,12 +1,14 @@
-// Observing a 2000-node tree on the simulated desktop, response line included, against
-// writing the same 2000 node records from plain structs with the same writer.
+// Observing a 2000-node tree on the simulated desktop, response line included, and its two
+// halves: walking the tree into the record, and writing the record (straight, and by way of
+// a JSON document as responses once were).
 #include <benchmark/benchmark.h>
 
-#include <charconv>
 #include <string>
 #include <vector>
 
 #include "app/quelt_desktop_control_helper.h"
+#include "observation/record_json.h"
+#include "observation/record_writer.h"
 #include "platform/sim/sim_desktop.h"
 #include "protocol/response_writer.h"
 
@@ -62,36 +64,7 @@ Json largeDesktop() {
 }
 
 const std::string kObserveLine = R"({"id":"1","method":"observe","request":{"maxNodes":2000}})";
-
-// A node record as plain data.
-struct NodeRecord {
-  std::string id;
-  std::string role;
-  std::optional<std::string> title;
-  std::optional<std::string> value;
-  bool enabled = true;
-  bool focused = false;
-  bool sensitive = false;
-  std::optional<Rect> bounds;
-  std::vector<NodeRecord> children;
-};
-
-NodeRecord fromJson(const Json& record) {
-  NodeRecord node;
-  node.id = record.at("id");
-  node.role = record.at("role");
-  if (record.contains("title")) node.title = record.at("title");
-  if (record.contains("value")) node.value = record.at("value");
-  node.enabled = record.at("enabled");
-  node.focused = record.at("focused");
-  node.sensitive = record.at("sensitive");
-  if (record.contains("bounds")) {
-    const Json& b = record.at("bounds");
-    node.bounds = Rect{{b.at("x"), b.at("y")}, {b.at("width"), b.at("height")}};
-  }
-  for (const Json& child : record.at("children")) node.children.push_back(fromJson(child));
-  return node;
-}
+const Json kObserveRequest = {{"maxNodes", 2000}};
 
 int64_t countNodes(const NodeRecord& node) {
   int64_t n = 1;
@@ -99,74 +72,14 @@ int64_t countNodes(const NodeRecord& node) {
   return n;
 }
 
-Json toJson(const NodeRecord& node) {
-  Json record = {
-      {"id", node.id},           {"role", node.role},           {"enabled", node.enabled},
-      {"focused", node.focused}, {"sensitive", node.sensitive}, {"children", Json::array()}};
-  if (node.title) record["title"] = *node.title;
-  if (node.value) record["value"] = *node.value;
-  if (node.bounds) {
-    record["bounds"] = {{"x", node.bounds->origin.x},
-                        {"y", node.bounds->origin.y},
-                        {"width", node.bounds->size.width},
-                        {"height", node.bounds->size.height}};
-  }
-  Json& children = record["children"];
-  for (const NodeRecord& child : node.children) children.push_back(toJson(child));
-  return record;
-}
-
-void appendNumber(std::string& out, double d) {
-  char buf[32];
-  auto res = std::to_chars(buf, buf + sizeof buf, d);
-  out.append(buf, res.ptr);
-}
-
-// The records straight into text with the writer's string escaping: no JSON tree at all.
-void appendRecord(std::string& out, const NodeRecord& node) {
-  out += "{\"id\":";
-  appendJsonString(out, node.id);
-  out += ",\"role\":";
-  appendJsonString(out, node.role);
-  if (node.title) {
-    out += ",\"title\":";
-    appendJsonString(out, *node.title);
-  }
-  if (node.value) {
-    out += ",\"value\":";
-    appendJsonString(out, *node.value);
-  }
-  out += node.enabled ? ",\"enabled\":true" : ",\"enabled\":false";
-  out += node.focused ? ",\"focused\":true" : ",\"focused\":false";
-  out += node.sensitive ? ",\"sensitive\":true" : ",\"sensitive\":false";
-  if (node.bounds) {
-    out += ",\"bounds\":{\"x\":";
-    appendNumber(out, node.bounds->origin.x);
-    out += ",\"y\":";
-    appendNumber(out, node.bounds->origin.y);
-    out += ",\"width\":";
-    appendNumber(out, node.bounds->size.width);
-    out += ",\"height\":";
-    appendNumber(out, node.bounds->size.height);
-    out += '}';
-  }
-  out += ",\"children\":[";
-  for (size_t i = 0; i < node.children.size(); ++i) {
-    if (i > 0) out += ',';
-    appendRecord(out, node.children[i]);
-  }
-  out += "]}";
-}
-
 struct Fixture {
-  Fixture() : desktop(SimDesktop::fromJson(largeDesktop())), helper(desktop->platform()) {
-    response = Json::parse(helper.respond(kObserveLine));
-    root = fromJson(response.at("result").at("accessibilityTree"));
-  }
+  Fixture()
+      : desktop(SimDesktop::fromJson(largeDesktop())),
+        helper(desktop->platform()),
+        record(helper.observe(kObserveRequest)) {}
   std::unique_ptr<SimDesktop> desktop;
   QueltDesktopControlHelper helper;
-  Json response;
-  NodeRecord root;
+  ObservationRecord record;
 };
 
 Fixture& fixture() {
@@ -183,41 +96,37 @@ void BM_Observe2000Nodes(benchmark::State& state) {
     bytes = line.size();
     benchmark::DoNotOptimize(line);
   }
-  state.counters["nodes"] = static_cast<double>(countNodes(f.root));
+  state.counters["nodes"] = static_cast<double>(countNodes(*f.record.accessibilityTree));
   state.counters["lineBytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(BM_Observe2000Nodes)->Unit(benchmark::kMillisecond);
 
-// The same records from plain structs into a JSON map and through the response writer.
-void BM_WriteNodeRecordsFromStructs(benchmark::State& state) {
+// The walk alone: the observation record of 2000 nodes, nothing written.
+void BM_ObserveRecord2000Nodes(benchmark::State& state) {
   Fixture& f = fixture();
-  for (auto _ : state) {
-    std::optional<std::string> line = serializeJson(toJson(f.root));
-    benchmark::DoNotOptimize(line);
-  }
+  for (auto _ : state) benchmark::DoNotOptimize(f.helper.observe(kObserveRequest));
 }
-BENCHMARK(BM_WriteNodeRecordsFromStructs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ObserveRecord2000Nodes)->Unit(benchmark::kMillisecond);
 
-// The same records from plain structs straight into text with the writer's string escaping.
-void BM_AppendNodeRecordsFromStructs(benchmark::State& state) {
+// Writing alone: the record straight into response text.
+void BM_WriteObservationRecord(benchmark::State& state) {
   Fixture& f = fixture();
   for (auto _ : state) {
     std::string out;
-    appendRecord(out, f.root);
+    JsonWriter writer(out);
+    writeRecord(writer, f.record);
+    writer.finish();
     benchmark::DoNotOptimize(out);
   }
 }
-BENCHMARK(BM_AppendNodeRecordsFromStructs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteObservationRecord)->Unit(benchmark::kMillisecond);
 
-// Response writing alone: the observation's response map, already built, into its line.
-void BM_WriteObserveResponse(benchmark::State& state) {
+// The same text by way of the JSON document: building it, writing it, freeing it.
+void BM_WriteObservationDocument(benchmark::State& state) {
   Fixture& f = fixture();
-  for (auto _ : state) {
-    std::optional<std::string> line = serializeJson(f.response);
-    benchmark::DoNotOptimize(line);
-  }
+  for (auto _ : state) benchmark::DoNotOptimize(serializeJson(toJson(f.record)));
 }
-BENCHMARK(BM_WriteObserveResponse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteObservationDocument)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace quelt

@@ -1,7 +1,9 @@
 #include "protocol/request_loop.h"
 
+#include <variant>
+
 #include "app/quelt_desktop_control_helper.h"
-#include "observation/record_json.h"
+#include "observation/record_writer.h"
 #include "protocol/helper_error.h"
 #include "protocol/line_io.h"
 #include "protocol/response_writer.h"
@@ -37,6 +39,32 @@ Json errorResponse(const std::string& id, const std::string& message) {
   return Json{{"id", id}, {"ok", false}, {"error", message}};
 }
 
+// The success response written straight from the result, keys in byte order as the document
+// form has them; nothing when the result holds a number that cannot be written.
+std::optional<std::string> successResponse(const std::string& id, const OperationResult& result) {
+  std::string text;
+  JsonWriter writer(text);
+  writer.beginObject();
+  writer.key<"id">();
+  writer.string(id);
+  writer.key<"ok">();
+  writer.boolean(true);
+  writer.key<"result">();
+  std::visit(
+      [&writer](const auto& value) {
+        if constexpr (std::is_same_v<std::decay_t<decltype(value)>, Json>) {
+          writer.value(value);
+        } else {
+          writeRecord(writer, value);
+        }
+      },
+      result);
+  writer.endObject();
+  writer.finish();
+  if (!writer.ok()) return std::nullopt;
+  return text;
+}
+
 }  // namespace
 
 std::optional<std::string> extractId(std::string_view line) {
@@ -49,10 +77,11 @@ std::optional<std::string> extractId(std::string_view line) {
   }
 }
 
-Json QueltDesktopControlHelper::dispatch(const std::string& method, const Json& request) {
+OperationResult QueltDesktopControlHelper::dispatch(const std::string& method,
+                                                    const Json& request) {
   if (method == "readiness") return readiness();
   if (method == "request-permissions") return requestPermissions();
-  if (method == "observe") return toJson(observe(request));
+  if (method == "observe") return observe(request);
   if (method == "act") return act(request);
   if (method == "stop") return Json{{"stopped", true}};
   throw HelperError::invalid("unsupported method " + echoed(method));
@@ -60,7 +89,8 @@ Json QueltDesktopControlHelper::dispatch(const std::string& method, const Json& 
 
 std::string QueltDesktopControlHelper::respond(std::string_view rawLine) {
   const std::string line = replaceInvalidUtf8(rawLine);
-  Json response;
+  std::optional<OperationResult> result;
+  Json failure;
   std::string id;
   try {
     Json envelope = parseRequestText(line);
@@ -72,17 +102,16 @@ std::string QueltDesktopControlHelper::respond(std::string_view rawLine) {
     if (!method) throw HelperError::invalid("request envelope");
     const Json* requestMap = readMap(envelope, "request");
     static const Json kEmptyMap = Json::object();
-    Json result = dispatch(*method, requestMap ? *requestMap : kEmptyMap);
-    response = Json{{"id", id}, {"ok", true}, {"result", std::move(result)}};
+    result = dispatch(*method, requestMap ? *requestMap : kEmptyMap);
   } catch (const HelperError& e) {
-    response = errorResponse(extractId(line).value_or("unknown"), e.description());
+    failure = errorResponse(extractId(line).value_or("unknown"), e.description());
   } catch (const std::exception& e) {
-    response = errorResponse(extractId(line).value_or("unknown"), e.what());
+    failure = errorResponse(extractId(line).value_or("unknown"), e.what());
   } catch (...) {
-    response = errorResponse(extractId(line).value_or("unknown"), "unexpected failure");
+    failure = errorResponse(extractId(line).value_or("unknown"), "unexpected failure");
   }
 
-  std::optional<std::string> text = serializeJson(response);
+  std::optional<std::string> text = result ? successResponse(id, *result) : serializeJson(failure);
   if (!text) {
     // A result that cannot be written (a non-finite number) still gets an answer: the client
     // waits for exactly one line per request.

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "observation/base64.h"
+
 namespace quelt {
 namespace {
 
@@ -39,6 +41,73 @@ TEST(ResponseWriter, RefusesNumbersThatAreNotFinite) {
 TEST(ResponseWriter, TheOnlyLineFeedIsTheTerminator) {
   std::string text = *serializeJson(Json{{"m", "line1\nline2\r\n"}});
   EXPECT_EQ(text.find('\n'), std::string::npos);
+}
+
+TEST(JsonWriter, PutsTheCommasAndCopiesRawValues) {
+  std::string text;
+  JsonWriter writer(text);
+  writer.beginObject();
+  writer.key<"a">();
+  writer.beginArray();
+  writer.integer(-1);
+  writer.beginObject();
+  writer.endObject();
+  writer.beginArray();
+  writer.endArray();
+  writer.raw(R"({"pre":"written"})");
+  writer.unsignedInteger(18446744073709551615u);
+  writer.endArray();
+  writer.dynamicKey("b/c");
+  writer.number(2.0);
+  writer.key<"d">();
+  writer.boolean(false);
+  writer.endObject();
+  writer.finish();
+  EXPECT_TRUE(writer.ok());
+  EXPECT_EQ(text, R"({"a":[-1,{},[],{"pre":"written"},18446744073709551615],"b\/c":2,"d":false})");
+}
+
+TEST(JsonWriter, Base64IsTheEscapedStringOfTheEncodedBytes) {
+  // Every remainder of three, "/"-dense bytes (0xFF gives digit 63) past one block, and mixed.
+  std::vector<std::vector<uint8_t>> inputs = {{}, {0xFF}, {0xFF, 0xFF}, {1, 2, 3}};
+  inputs.emplace_back(20000, 0xFF);
+  std::vector<uint8_t> mixed(10001);
+  for (size_t i = 0; i < mixed.size(); ++i) mixed[i] = static_cast<uint8_t>(i * 7919 >> 3);
+  inputs.push_back(mixed);
+  for (const std::vector<uint8_t>& bytes : inputs) {
+    std::string text = "x";
+    JsonWriter writer(text);
+    writer.base64(bytes.data(), bytes.size());
+    writer.finish();
+    std::string expected = "x";
+    appendJsonString(expected, base64Encode(bytes.data(), bytes.size()));
+    EXPECT_EQ(text, expected) << bytes.size();
+  }
+}
+
+TEST(JsonWriter, ANumberThatIsNotFiniteFailsTheWriter) {
+  std::string text;
+  JsonWriter writer(text);
+  writer.beginArray();
+  writer.number(1.5);
+  EXPECT_TRUE(writer.ok());
+  writer.number(-std::numeric_limits<double>::infinity());
+  writer.endArray();
+  EXPECT_FALSE(writer.ok());
+}
+
+TEST(JsonWriter, AStringTakenAfterFinishIsLeftAlone) {
+  std::string text;
+  std::string taken;
+  {
+    JsonWriter writer(text);
+    writer.string("x");
+    writer.finish();
+    taken = std::move(text);
+    text.clear();
+  }
+  EXPECT_EQ(taken, "\"x\"");
+  EXPECT_TRUE(text.empty());
 }
 
 }  // namespace
