@@ -50,8 +50,11 @@ int main(int argc, char** argv) {
   quelt::FdByteSink output(STDOUT_FILENO);
   std::string line;
   while (input.readLine(line)) {
-    helper.handle(line, output);
+    // The log is complete on disk before the answer leaves, so a client that reads the events
+    // file as soon as it has a response sees every entry of that request.
+    std::string response = helper.respond(line);
     launch->flushEvents();
+    output.writeAll(response);
   }
   return 0;
 }
