@@ -8,7 +8,8 @@ namespace quelt::macos {
 class MacWorkspace : public Workspace {
  public:
   std::optional<RunningApplication> runningApplication(int32_t pid) override;
-  // Only as fresh as the main run loop has let it be: see run_loop_line_source.h.
+  // Only as fresh as the main run loop has let it be (run_loop_line_source.h): it lets the
+  // loop turn once itself before asking.
   std::optional<RunningApplication> frontmostApplication() override;
   std::optional<nlohmann::json> onScreenWindowList() override;
 };

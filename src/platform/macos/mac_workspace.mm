@@ -6,6 +6,7 @@
 #include "platform/macos/cf_ref.h"
 #include "platform/macos/cf_values.h"
 #include "platform/macos/conversions/window_record.h"
+#include "platform/macos/run_loop_line_source.h"
 
 namespace quelt::macos {
 namespace {
@@ -67,6 +68,9 @@ std::optional<RunningApplication> MacWorkspace::runningApplication(int32_t pid) 
 }
 
 std::optional<RunningApplication> MacWorkspace::frontmostApplication() {
+  // Also here, not only between request lines: a front end with a read loop of its own (the
+  // MCP server) never passes through RunLoopLineSource.
+  drainMainRunLoop();
   @autoreleasepool {
     return record(NSWorkspace.sharedWorkspace.frontmostApplication);
   }

@@ -3,6 +3,8 @@
 // runs that loop on its own: the answer would stay what it was at launch. So each time a
 // request line has arrived, and before it is handled, the main run loop is let turn once
 // without blocking (CFRunLoopRunInMode with a zero timeout), delivering what is pending.
+// MacWorkspace::frontmostApplication does the same right before it asks, for front ends that
+// read their lines elsewhere.
 #pragma once
 
 #include "protocol/line_io.h"
