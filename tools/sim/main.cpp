@@ -80,6 +80,7 @@ int main(int argc, char** argv) {
   quelt::ignoreSigpipe();
   quelt::QueltDesktopControlHelper helper(desktop->platform());
   quelt::FdLineSource input(STDIN_FILENO);
+  quelt::enlargePipeBuffer(STDOUT_FILENO);
   quelt::FdByteSink output(STDOUT_FILENO);
   // The log is written as it happens and kept nowhere; without --events it is dropped.
   desktop->streamEvents([&events](const nlohmann::json& entry) {
