@@ -5,9 +5,15 @@
 namespace quelt::sim {
 namespace {
 
+// count is 4 or 8, so the copy is a single load.
 uint64_t load(const char* bytes, size_t count) {
+  if (count == 4) {
+    uint32_t word = 0;
+    std::memcpy(&word, bytes, 4);
+    return word;
+  }
   uint64_t word = 0;
-  std::memcpy(&word, bytes, count);
+  std::memcpy(&word, bytes, 8);
   return word;
 }
 
@@ -16,12 +22,17 @@ uint64_t load(const char* bytes, size_t count) {
 AttributeStore::Key AttributeStore::Key::of(std::string_view name) {
   Key key;
   key.length = name.size();
-  if (name.size() >= 8) {
-    key.head = load(name.data(), 8);
-    key.tail = load(name.data() + name.size() - 8, 8);
+  const char* bytes = name.data();
+  const size_t n = name.size();
+  if (n >= 8) {
+    key.head = load(bytes, 8);
+    key.tail = load(bytes + n - 8, 8);
+  } else if (n >= 4) {
+    // The first and the last four bytes overlap and so hold the whole name.
+    key.head = load(bytes, 4) | load(bytes + n - 4, 4) << 32;
   } else {
-    for (size_t i = 0; i < name.size(); ++i) {
-      key.head |= uint64_t{static_cast<unsigned char>(name[i])} << (8 * i);
+    for (size_t i = 0; i < n; ++i) {
+      key.head |= uint64_t{static_cast<unsigned char>(bytes[i])} << (8 * i);
     }
   }
   return key;
@@ -29,8 +40,8 @@ AttributeStore::Key AttributeStore::Key::of(std::string_view name) {
 
 size_t AttributeStore::index(std::string_view name) const {
   const Key key = Key::of(name);
-  for (size_t i = 0; i < keys_.size(); ++i) {
-    if (keys_[i] != key) continue;
+  for (size_t i = 0; i < heads_.size(); ++i) {
+    if (heads_[i] != key.head || keys_[i] != key) continue;
     // Up to sixteen bytes the fingerprint is the whole name.
     if (name.size() <= 16 || std::string_view(entries_[i].first) == name) return i;
   }

@@ -38,7 +38,9 @@ class AttributeStore {
   std::pair<iterator, bool> try_emplace(std::string_view name, Args&&... args) {
     const size_t at = index(name);
     if (at != entries_.size()) return {begin() + at, false};
-    keys_.push_back(Key::of(name));
+    const Key key = Key::of(name);
+    heads_.push_back(key.head);
+    keys_.push_back(key);
     entries_.emplace_back(std::piecewise_construct, std::forward_as_tuple(name),
                           std::forward_as_tuple(std::forward<Args>(args)...));
     return {begin() + at, true};
@@ -50,6 +52,7 @@ class AttributeStore {
 
   iterator erase(const_iterator it) {
     const auto at = it - entries_.cbegin();
+    heads_.erase(heads_.begin() + at);
     keys_.erase(keys_.begin() + at);
     return entries_.erase(it);
   }
@@ -67,7 +70,10 @@ class AttributeStore {
   // The position of name, or size() when it is absent.
   size_t index(std::string_view name) const;
 
-  std::vector<Key> keys_;  // parallel to entries_
+  // Parallel to entries_. The scan runs over the heads alone: the names a node holds nearly
+  // always differ in their first eight bytes.
+  std::vector<uint64_t> heads_;
+  std::vector<Key> keys_;
   std::vector<Entry> entries_;
 };
 
