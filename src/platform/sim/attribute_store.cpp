@@ -5,31 +5,31 @@
 namespace quelt::sim {
 namespace {
 
-// count is 4 or 8, so the copy is a single load.
-uint64_t load(const char* bytes, size_t count) {
-  if (count == 4) {
-    uint32_t word = 0;
-    std::memcpy(&word, bytes, 4);
-    return word;
-  }
+uint64_t load8(const char* bytes) {
   uint64_t word = 0;
   std::memcpy(&word, bytes, 8);
   return word;
 }
 
+uint64_t load4(const char* bytes) {
+  uint32_t word = 0;
+  std::memcpy(&word, bytes, 4);
+  return word;
+}
+
 }  // namespace
 
-AttributeStore::Key AttributeStore::Key::of(std::string_view name) {
-  Key key;
-  key.length = name.size();
+AttributeStore::Fingerprint AttributeStore::fingerprint(std::string_view name) {
+  Fingerprint key;
   const char* bytes = name.data();
   const size_t n = name.size();
+  key.length = n;
   if (n >= 8) {
-    key.head = load(bytes, 8);
-    key.tail = load(bytes + n - 8, 8);
+    key.head = load8(bytes);
+    key.tail = load8(bytes + n - 8);
   } else if (n >= 4) {
     // The first and the last four bytes overlap and so hold the whole name.
-    key.head = load(bytes, 4) | load(bytes + n - 4, 4) << 32;
+    key.head = load4(bytes) | load4(bytes + n - 4) << 32;
   } else {
     for (size_t i = 0; i < n; ++i) {
       key.head |= uint64_t{static_cast<unsigned char>(bytes[i])} << (8 * i);
@@ -39,11 +39,12 @@ AttributeStore::Key AttributeStore::Key::of(std::string_view name) {
 }
 
 size_t AttributeStore::index(std::string_view name) const {
-  const Key key = Key::of(name);
-  for (size_t i = 0; i < heads_.size(); ++i) {
-    if (heads_[i] != key.head || keys_[i] != key) continue;
+  const Fingerprint key = fingerprint(name);
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    const Entry& entry = entries_[i];
+    if (entry.key.head != key.head || !(entry.key == key)) continue;
     // Up to sixteen bytes the fingerprint is the whole name.
-    if (name.size() <= 16 || std::string_view(entries_[i].first) == name) return i;
+    if (key.length <= 16 || std::string_view(entry.first) == name) return i;
   }
   return entries_.size();
 }

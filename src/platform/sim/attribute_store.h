@@ -1,6 +1,6 @@
 // The attribute values of one simulated element, looked up by name. A node holds about a dozen
-// attributes and the tree walk reads most of them, so the names are kept beside a fingerprint
-// (length and first and last eight bytes) that settles almost every comparison without a
+// attributes and the tree walk reads most of them, so each name is kept beside a fingerprint
+// (its length and first and last eight bytes) that settles almost every comparison without a
 // string compare. The interface is the part of a std::map the simulator uses.
 #pragma once
 
@@ -16,7 +16,17 @@ namespace quelt::sim {
 
 class AttributeStore {
  public:
-  using Entry = std::pair<std::string, AXValue>;
+  struct Fingerprint {
+    uint64_t head = 0;  // the first eight bytes, or all of a shorter name
+    uint64_t tail = 0;  // the last eight bytes of a longer name
+    size_t length = 0;
+    bool operator==(const Fingerprint&) const = default;
+  };
+  struct Entry {
+    Fingerprint key;
+    std::string first;  // the name
+    AXValue second;
+  };
   using iterator = std::vector<Entry>::iterator;
   using const_iterator = std::vector<Entry>::const_iterator;
 
@@ -38,11 +48,11 @@ class AttributeStore {
   std::pair<iterator, bool> try_emplace(std::string_view name, Args&&... args) {
     const size_t at = index(name);
     if (at != entries_.size()) return {begin() + at, false};
-    const Key key = Key::of(name);
-    heads_.push_back(key.head);
-    keys_.push_back(key);
-    entries_.emplace_back(std::piecewise_construct, std::forward_as_tuple(name),
-                          std::forward_as_tuple(std::forward<Args>(args)...));
+    // A node gets its attributes one by one at load. Room for the usual number at once, then
+    // small steps: fewer and steadier blocks than doubling leaves behind.
+    if (entries_.size() == entries_.capacity()) entries_.reserve(entries_.size() + kStep);
+    entries_.push_back(
+        Entry{fingerprint(name), std::string(name), AXValue(std::forward<Args>(args)...)});
     return {begin() + at, true};
   }
   template <class Value>
@@ -50,30 +60,16 @@ class AttributeStore {
     return try_emplace(name, std::forward<Value>(value));
   }
 
-  iterator erase(const_iterator it) {
-    const auto at = it - entries_.cbegin();
-    heads_.erase(heads_.begin() + at);
-    keys_.erase(keys_.begin() + at);
-    return entries_.erase(it);
-  }
+  iterator erase(const_iterator it) { return entries_.erase(it); }
 
  private:
-  struct Key {
-    uint64_t head = 0;  // the first up to eight bytes
-    uint64_t tail = 0;  // the last up to eight bytes
-    size_t length = 0;
+  static constexpr size_t kStep = 6;
 
-    static Key of(std::string_view name);
-    bool operator==(const Key&) const = default;
-  };
+  static Fingerprint fingerprint(std::string_view name);
 
   // The position of name, or size() when it is absent.
   size_t index(std::string_view name) const;
 
-  // Parallel to entries_. The scan runs over the heads alone: the names a node holds nearly
-  // always differ in their first eight bytes.
-  std::vector<uint64_t> heads_;
-  std::vector<Key> keys_;
   std::vector<Entry> entries_;
 };
 
