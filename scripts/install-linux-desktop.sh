@@ -12,5 +12,7 @@ packages=(
   python3-pyatspi                                          # independent reads; benchmark baseline
   gtk-3-examples                                           # gtk3-widget-factory
   fonts-dejavu-core                                        # text rendering in the fixture
+  python3-pyqt5                                            # the Qt 5 fixture application
+  chromium firefox-esr                                     # the browser fixtures
 )
 bash "$(dirname "$0")/apt-install-missing.sh" --no-install-recommends "${packages[@]}"

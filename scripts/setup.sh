@@ -17,3 +17,15 @@ bash "$(dirname "$0")/apt-install-missing.sh" "${packages[@]}"
 
 # The Linux desktop backend and the real-desktop tests it is checked with.
 bash "$(dirname "$0")/install-linux-desktop.sh"
+
+# The MCP client the MCP server's tests drive it with, pinned by tests/mcp/package-lock.json.
+# Node 18 or later; Debian's packages only when no node is installed already.
+if ! command -v npm >/dev/null; then
+  bash "$(dirname "$0")/apt-install-missing.sh" nodejs npm
+fi
+mcp_tests="$(dirname "$0")/../tests/mcp"
+stamp="$mcp_tests/node_modules/.installed-from-lock"
+if ! cmp -s "$mcp_tests/package-lock.json" "$stamp" 2>/dev/null; then
+  (cd "$mcp_tests" && npm ci --no-audit --no-fund --loglevel=error)
+  cp "$mcp_tests/package-lock.json" "$stamp"
+fi

@@ -18,6 +18,8 @@ that a test checks what the application saw, never what the helper said it did:
   {"window": TITLE}                    a second window was opened
   {"appeared": true}                   the delayed label was added
   {"focus": NAME}                      the keyboard focus moved to a named widget
+  {"disabled": TEXT}                   the disabled entry's text changed
+  {"readOnly": TEXT}                   the read-only entry's text changed
 """
 
 import json
@@ -76,6 +78,17 @@ class Fixture(Gtk.Application):
         password = named(Gtk.Entry(visibility=False), "Password")
         password.connect("changed", lambda e: report(passwordLength=len(e.get_text())))
         box.add(password)
+
+        # Entries no user could type into: one disabled, one read-only.
+        locked_row = Gtk.Box(orientation=Gtk.Orientation.HORIZONTAL, spacing=6)
+        disabled = named(Gtk.Entry(text="fixed"), "Disabled")
+        disabled.set_sensitive(False)
+        disabled.connect("changed", lambda e: report(disabled=e.get_text()))
+        read_only = named(Gtk.Entry(text="fixed", editable=False), "Read-only")
+        read_only.connect("changed", lambda e: report(readOnly=e.get_text()))
+        locked_row.add(disabled)
+        locked_row.add(read_only)
+        box.add(locked_row)
 
         check = named(Gtk.CheckButton(label="Remember me"), "Remember me")
         check.connect("toggled", lambda c: report(checked=c.get_active()))

@@ -138,6 +138,21 @@ class Actions(FixtureCase):
                          "action rejected: text target is missing or sensitive")
         self.assertNotIn("passwordLength", str(self.app.drain()))
 
+    def test_type_into_a_disabled_or_read_only_entry_is_refused(self):
+        observation = self.observe()
+        for title in ("Disabled", "Read-only"):
+            entry = self.node(observation, "AXTextField", title)
+            response = self.helper.act(observation, {"kind": "type", "text": "changed",
+                                                     "target": target(entry)})
+            self.assertEqual(response.get("error"),
+                             "action rejected: element does not accept text", title)
+        reports = str(self.app.drain())
+        self.assertNotIn("disabled", reports)
+        self.assertNotIn("readOnly", reports)
+        frame = harness.wait_active(self.bus, self.app)
+        for title in ("Disabled", "Read-only"):
+            self.assertEqual(self.bus.text(*self.bus.find(*frame, "text", title)), "fixed")
+
     def test_select_by_text_selects_in_the_notes(self):
         observation = self.observe()
         notes = self.node(observation, "AXTextArea", "Notes")
@@ -224,6 +239,20 @@ class Windows(FixtureCase):
             self.node(observation, "AXButton", "Press me"))})
         self.assertEqual(response["error"], "action rejected: focused window changed")
         self.assertNotIn("clicks", str(self.app.drain()))
+
+
+class NoActiveWindow(FixtureCase):
+    def test_without_an_active_window_there_is_no_title_and_actions_still_work(self):
+        self.addCleanup(harness.ForeignWindow().close)
+        harness.deadline_poll(lambda: self.bus.active_frame(self.app.proc.pid) is None, 10,
+                              what="the fixture's window to become inactive")
+        observation = self.observe()
+        self.assertNotIn("windowTitle", observation)
+        self.assertEqual(observation["accessibilityTree"]["role"], "AXApplication")
+        self.assertNotIn("title", observation["accessibilityTree"])
+        self.act(observation, {"kind": "click",
+                               "target": target(self.node(observation, "AXButton", "Press me"))})
+        self.app.wait_report(lambda r: r.get("clicks") == 1, what="one click")
 
 
 class Unresponsive(FixtureCase):

@@ -20,6 +20,7 @@ SKIP = 77
 
 ROOT_PATH = "/org/a11y/atspi/accessible/root"
 STATE_ACTIVE = 1
+STATE_ENABLED = 8
 STATE_SHOWING = 25
 STATE_CHECKED = 4
 STATE_FOCUSED = 12
@@ -146,8 +147,9 @@ def centre(node):
 class App:
     """A child application; for the fixture, its state reports as they come."""
 
-    def __init__(self, argv):
-        self.proc = subprocess.Popen(argv, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    def __init__(self, argv, env=None):
+        self.proc = subprocess.Popen(argv, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                     env=env)
         self.reports = queue.Queue()
         self.seen = []
         threading.Thread(target=self._read, daemon=True).start()
@@ -284,6 +286,38 @@ class Bus:
             "org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Get",
             self.GLib.Variant("(ss)", ("org.a11y.Status", "IsEnabled")), None, 0, 3000,
             None).unpack()[0]
+
+
+class ForeignWindow:
+    """A plain X window of no process (no _NET_WM_PID), mapped so that the window manager gives
+    it the focus: every application's window is then inactive."""
+
+    def __init__(self):
+        import ctypes
+        xlib = ctypes.CDLL("libX11.so.6")
+        xlib.XOpenDisplay.restype = ctypes.c_void_p
+        xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        xlib.XDefaultRootWindow.restype = ctypes.c_ulong
+        xlib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        xlib.XCreateSimpleWindow.restype = ctypes.c_ulong
+        xlib.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int,
+                                             ctypes.c_int, ctypes.c_uint, ctypes.c_uint,
+                                             ctypes.c_uint, ctypes.c_ulong, ctypes.c_ulong]
+        xlib.XMapWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        xlib.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.xlib = xlib
+        self.display = xlib.XOpenDisplay(None)
+        assert self.display, "no X display"
+        root = xlib.XDefaultRootWindow(self.display)
+        window = xlib.XCreateSimpleWindow(self.display, root, 700, 500, 200, 100, 0, 0, 0)
+        xlib.XMapWindow(self.display, window)
+        xlib.XSync(self.display, 0)
+
+    def close(self):
+        if self.display:
+            self.xlib.XCloseDisplay(self.display)
+            self.display = None
 
 
 def wait_active(bus, app, timeout=15.0):

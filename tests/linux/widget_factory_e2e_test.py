@@ -65,11 +65,25 @@ class WidgetFactory(unittest.TestCase):
     def test_type_replaces_an_entry_text(self):
         observation = self.observe()
         entry = next(n for n in nodes(observation["accessibilityTree"])
-                     if n["role"] == "AXTextField" and n.get("value") == "entry")
+                     if n["role"] == "AXTextField" and n.get("value") == "entry" and n["enabled"])
         self.act(observation, {"kind": "type", "text": "typed by quelt", "target": target(entry)})
         harness.deadline_poll(
             lambda: any(self.bus.text(*e) == "typed by quelt" for e in self.elements("text", "")),
             10, what="the entry to hold the typed text")
+
+    def test_type_into_the_disabled_entry_is_refused(self):
+        observation = self.observe()
+        entry = next(n for n in nodes(observation["accessibilityTree"])
+                     if n["role"] == "AXTextField" and n.get("value") == "entry"
+                     and not n["enabled"])
+        disabled = [e for e in self.elements("text", "")
+                    if harness.STATE_ENABLED not in self.bus.states(*e)
+                    and self.bus.text(*e) == "entry"]
+        self.assertTrue(disabled)
+        response = self.helper.act(observation, {"kind": "type", "text": "typed by quelt",
+                                                 "target": target(entry)})
+        self.assertEqual(response.get("error"), "action rejected: element does not accept text")
+        self.assertEqual([self.bus.text(*e) for e in disabled], ["entry"] * len(disabled))
 
     def test_page_switch_shows_the_new_page(self):
         observation = self.observe()

@@ -3,26 +3,15 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iostream>
-#include <sstream>
+#include <memory>
 #include <string>
 
 #include "app/quelt_desktop_control_helper.h"
 #include "platform/posix/fd_io.h"
-#include "platform/sim/sim_desktop.h"
+#include "platform/sim/sim_launch.h"
 #include "quelt_version.h"
 
 namespace {
-
-// The problem on one line: a key of the file may hold line breaks of its own.
-std::string oneLine(std::string text) {
-  for (char& c : text) {
-    if (static_cast<unsigned char>(c) < 0x20) c = ' ';
-  }
-  return text;
-}
 
 int usage() {
   std::fprintf(stderr, "usage: quelt-desktop-sim DESKTOP.json [--events EVENTS.jsonl]\n");
@@ -52,44 +41,21 @@ int main(int argc, char** argv) {
   }
   if (desktopPath.empty()) return usage();
 
-  std::ifstream file(desktopPath, std::ios::binary);
-  if (!file) {
-    std::fprintf(stderr, "%s: cannot be read\n", desktopPath.c_str());
-    return 2;
-  }
-  std::stringstream text;
-  text << file.rdbuf();
-  std::unique_ptr<quelt::SimDesktop> desktop;
-  try {
-    desktop = quelt::SimDesktop::fromText(
-        text.str(), std::filesystem::path(desktopPath).parent_path().string());
-  } catch (const quelt::DesktopFileError& e) {
-    std::fprintf(stderr, "%s: %s\n", desktopPath.c_str(), oneLine(e.what()).c_str());
-    return 2;
-  }
-
-  std::ofstream events;
-  if (!eventsPath.empty()) {
-    events.open(eventsPath, std::ios::binary | std::ios::trunc);
-    if (!events) {
-      std::fprintf(stderr, "%s: cannot be written\n", eventsPath.c_str());
-      return 2;
-    }
-  }
+  std::unique_ptr<quelt::SimLaunch> launch = quelt::SimLaunch::open(desktopPath, eventsPath);
+  if (!launch) return 2;
 
   quelt::ignoreSigpipe();
-  quelt::QueltDesktopControlHelper helper(desktop->platform());
+  quelt::QueltDesktopControlHelper helper(launch->desktop().platform());
   quelt::FdLineSource input(STDIN_FILENO);
   quelt::enlargePipeBuffer(STDOUT_FILENO);
   quelt::FdByteSink output(STDOUT_FILENO);
-  // The log is written as it happens and kept nowhere; without --events it is dropped.
-  desktop->streamEvents([&events](const nlohmann::json& entry) {
-    if (events.is_open()) events << quelt::eventLogLine(entry) << '\n';
-  });
   std::string line;
   while (input.readLine(line)) {
-    helper.handle(line, output);
-    if (events.is_open()) events.flush();
+    // The log is complete on disk before the answer leaves, so a client that reads the events
+    // file as soon as it has a response sees every entry of that request.
+    std::string response = helper.respond(line);
+    launch->flushEvents();
+    output.writeAll(response);
   }
   return 0;
 }

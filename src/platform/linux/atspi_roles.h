@@ -9,6 +9,7 @@ namespace quelt {
 enum class ValueKind {
   none,
   text,            // the element's text (never read from a password text)
+  staticText,      // the text of a label, paragraph or heading, never settable
   number,          // the current value of its Value interface
   scrollFraction,  // the current value as 0..1 of its range
   checked,         // 1 when CHECKED, else 0

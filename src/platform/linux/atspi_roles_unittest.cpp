@@ -32,6 +32,15 @@ TEST(AtspiRoles, APasswordTextIsASecureFieldWhoseTextIsNeverAValue) {
   EXPECT_EQ(roleInfo(ATSPI_ROLE_SCROLL_BAR).value, ValueKind::scrollFraction);
 }
 
+TEST(AtspiRoles, LabelsParagraphsAndHeadingsReadTheirTextButNeverSetIt) {
+  for (AtspiRole role : {ATSPI_ROLE_LABEL, ATSPI_ROLE_STATIC, ATSPI_ROLE_CAPTION,
+                         ATSPI_ROLE_PARAGRAPH, ATSPI_ROLE_HEADING}) {
+    EXPECT_EQ(roleInfo(role).value, ValueKind::staticText) << role;
+  }
+  EXPECT_STREQ(roleInfo(ATSPI_ROLE_PARAGRAPH).role, "AXStaticText");
+  EXPECT_STREQ(roleInfo(ATSPI_ROLE_HEADING).role, "AXHeading");
+}
+
 TEST(AtspiRoles, OnlyClosedMenusAndHiddenTopLevelWindowsAreHidden) {
   const uint64_t showing = uint64_t{1} << ATSPI_STATE_SHOWING;
   EXPECT_TRUE(isHiddenPopup(ATSPI_ROLE_MENU, 0, false));

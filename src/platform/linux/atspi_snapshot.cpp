@@ -14,12 +14,6 @@ namespace {
 
 // A safety net behind the epoch: nothing read is trusted for longer than this.
 constexpr auto kMaxSnapshotAge = std::chrono::milliseconds(1000);
-// Past this many elements of one application in one snapshot, its toolkit's bulk item list
-// (one call for every element's role, name, description and states) is cheaper than asking
-// each element.
-constexpr int kBulkAfterNodes = 16;
-// The bulk list of a large application takes longer to build than one element's answer.
-constexpr int kBulkTimeoutMs = 1500;
 // How many elements the reads sent ahead may run past the elements asked for.
 constexpr size_t kPrefetchAhead = 256;
 // More actions than this on one element are not listed.
@@ -29,13 +23,23 @@ const ObjectRef kBusDaemon{"org.freedesktop.DBus", "/org/freedesktop/DBus"};
 
 constexpr const char* kAccessible = "org.a11y.atspi.Accessible";
 constexpr const char* kProperties = "org.freedesktop.DBus.Properties";
+constexpr std::array<const char*, 3> kValueParts = {"MinimumValue", "MaximumValue", "CurrentValue"};
 
 std::string keyOf(const ObjectRef& object) { return object.bus + '\n' + object.path; }
 
-Message propertyGetAll(const ObjectRef& object, const char* interface) {
-  auto message = Message::methodCall(object, kProperties, "GetAll");
-  message.appendString(interface);
-  return message;
+ObjectRef refOf(const std::string& key) {
+  const size_t split = key.find('\n');
+  return ObjectRef{key.substr(0, split), key.substr(split + 1)};
+}
+
+bool hasNoName(const std::optional<PropertyValues>& properties) {
+  if (!properties) return true;
+  const auto name = properties->string("Name");
+  return !name || name->empty();
+}
+
+std::optional<double> childCountOf(const std::optional<PropertyValues>& properties) {
+  return properties ? properties->number("ChildCount") : std::nullopt;
 }
 
 Message propertyGet(const ObjectRef& object, const char* interface, const char* name) {
@@ -63,10 +67,10 @@ AtspiSnapshot::~AtspiSnapshot() = default;
 
 void AtspiSnapshot::clear() {
   nodes_.clear();
-  applications_.clear();
   processIds_.clear();
   registered_.reset();
   arrivedChildren_.clear();
+  arrivedCores_.clear();
   prefetched_ = consumed_ = 0;
   bus_.drainIncoming();
   seenEpoch_ = epoch_.value();
@@ -111,6 +115,35 @@ CallResult AtspiSnapshot::call(const std::string& bus, Message message) {
   return result;
 }
 
+std::optional<PropertyValues>& AtspiSnapshot::resolveProperties(const std::string& bus,
+                                                                PropertiesSlot& slot) {
+  if (slot.resolved) return slot.value;
+  slot.resolved = true;
+  auto wait = [&](PendingCall& pending) {
+    auto result = pending.wait();
+    if (result.timedOut) notAnswering_.insert(bus);
+    pending = PendingCall();
+    return result;
+  };
+  if (slot.call.valid() && answering(bus)) {
+    slot.value = readProperties(wait(slot.call).reply);
+  } else if (slot.parts[0].valid() && answering(bus)) {
+    PropertyValues values;
+    if (auto name = readString(wait(slot.parts[0]).reply))
+      values.strings.emplace_back("Name", *name);
+    if (answering(bus) && slot.parts[1].valid()) {
+      if (auto text = readString(wait(slot.parts[1]).reply)) {
+        values.strings.emplace_back("Description", *text);
+      }
+    }
+    slot.value = std::move(values);
+  }
+  slot.call = PendingCall();
+  slot.parts = {};
+  advanceWave();
+  return slot.value;
+}
+
 template <class T, class Parse>
 std::optional<T>& AtspiSnapshot::resolve(const std::string& bus, Slot<T>& slot, Parse parse) {
   if (!slot.resolved) {
@@ -132,60 +165,60 @@ void AtspiSnapshot::advanceWave() {
   advancing_ = true;
   // Dispatching completes the calls whose replies are in; their callbacks queue the lists.
   bus_.dispatchArrived();
-  while (!arrivedChildren_.empty() && prefetched_ < consumed_ + kPrefetchAhead) {
-    const std::string key = std::move(arrivedChildren_.front());
-    arrivedChildren_.pop_front();
-    auto found = nodes_.find(key);
-    if (found == nodes_.end() || found->second.children.resolved) continue;
-    const size_t split = key.find('\n');
-    const ObjectRef parent{key.substr(0, split), key.substr(split + 1)};
-    if (auto list = resolve(parent.bus, found->second.children,
-                            [](const Message& m) { return readObjectRefList(m); })) {
-      prefetchFor(parent, *list);
+  bool progress = true;
+  while (progress) {
+    progress = false;
+    while (!arrivedCores_.empty()) {
+      const std::string key = std::move(arrivedCores_.front());
+      arrivedCores_.pop_front();
+      if (auto found = nodes_.find(key); found != nodes_.end() && !found->second.ownReadsSent) {
+        prefetchOwnReads(refOf(key), found->second);
+        progress = true;
+      }
+    }
+    while (!arrivedChildren_.empty() && prefetched_ < consumed_ + kPrefetchAhead) {
+      const std::string key = std::move(arrivedChildren_.front());
+      arrivedChildren_.pop_front();
+      auto found = nodes_.find(key);
+      if (found == nodes_.end() || found->second.children.resolved) continue;
+      const ObjectRef parent = refOf(key);
+      auto list = resolve(parent.bus, found->second.children,
+                          [](const Message& m) { return readObjectRefList(m); });
+      if (list) prefetchFor(parent, *list);
+      progress = true;
     }
   }
   advancing_ = false;
 }
 
-void AtspiSnapshot::fetchBulk(const std::string& bus, Application& app) {
-  app.bulkTried = true;
-  if (!answering(bus)) return;
-  auto result = callBlocking(connectionFor(bus),
-                             Message::methodCall(ObjectRef{bus, "/org/a11y/atspi/cache"},
-                                                 "org.a11y.atspi.Cache", "GetItems"),
-                             kBulkTimeoutMs);
-  // A toolkit without the list, or too slow to build it, is asked element by element.
-  auto items = readBulkItems(result.reply);
-  if (!items) return;
-  app.bulk.reserve(items->size());
-  for (auto& item : *items) {
-    NodeCore core;
-    core.role = item.role;
-    core.states = item.states;
-    core.name = std::move(item.name);
-    core.description = std::move(item.description);
-    core.childCount = item.childCount;
-    core.hasAction = item.hasAction;
-    app.bulk.emplace(std::move(item.path), std::move(core));
-  }
+bool AtspiSnapshot::allowsGetAll(const std::string& bus) {
+  if (auto found = allowsGetAll_.find(bus); found != allowsGetAll_.end()) return found->second;
+  auto reply = call(
+      bus, propertyGet(ObjectRef{bus, kRootPath}, "org.a11y.atspi.Application", "ToolkitName"));
+  // Unknown until the application answers; asked one property at a time meanwhile.
+  auto toolkit = readString(reply.reply);
+  if (!toolkit) return false;
+  const bool allowed = *toolkit != "Qt";
+  allowsGetAll_.emplace(bus, allowed);
+  return allowed;
 }
 
-void AtspiSnapshot::requestCore(const ObjectRef& object, Node& n, size_t siblingsToCome) {
-  if (n.fromBulk || n.role.requested) return;
-  Application& app = applications_[object.bus];
-  if (!app.bulkTried && app.nodesAsked + static_cast<int>(siblingsToCome) >= kBulkAfterNodes) {
-    fetchBulk(object.bus, app);
-  }
-  ++app.nodesAsked;
-  if (auto found = app.bulk.find(object.path); found != app.bulk.end()) {
-    n.fromBulk = true;
-    n.bulk = found->second;
-    return;
-  }
+void AtspiSnapshot::requestCore(const ObjectRef& object, Node& n) {
+  if (n.role.requested) return;
   n.role.requested = n.states.requested = n.properties.requested = true;
   n.role.call = send(object.bus, Message::methodCall(object, kAccessible, "GetRole"));
   n.states.call = send(object.bus, Message::methodCall(object, kAccessible, "GetState"));
-  n.properties.call = send(object.bus, propertyGetAll(object, kAccessible));
+  if (allowsGetAll(object.bus)) {
+    auto all = Message::methodCall(object, kProperties, "GetAll");
+    all.appendString(kAccessible);
+    n.properties.call = send(object.bus, std::move(all));
+  } else {
+    n.properties.parts[0] = send(object.bus, propertyGet(object, kAccessible, "Name"));
+    n.properties.parts[1] = send(object.bus, propertyGet(object, kAccessible, "Description"));
+  }
+  // Replies come in the order of the calls: with the last one, the element's core is in.
+  PendingCall& last = n.properties.call.valid() ? n.properties.call : n.properties.parts[1];
+  last.onCompletion([this, key = keyOf(object)] { arrivedCores_.push_back(key); });
 }
 
 void AtspiSnapshot::requestChildren(const ObjectRef& object, Node& n) {
@@ -214,40 +247,50 @@ void AtspiSnapshot::requestText(const ObjectRef& object, Node& n) {
 void AtspiSnapshot::requestValue(const ObjectRef& object, Node& n) {
   if (n.value.requested) return;
   n.value.requested = true;
-  n.value.call = send(object.bus, propertyGetAll(object, "org.a11y.atspi.Value"));
+  for (size_t i = 0; i < n.value.parts.size(); ++i) {
+    n.value.parts[i] =
+        send(object.bus, propertyGet(object, "org.a11y.atspi.Value", kValueParts[i]));
+  }
 }
 
 void AtspiSnapshot::prefetchFor(const ObjectRef& parent, const std::vector<ObjectRef>& children) {
   prefetched_ += children.size();
-  const bool ofApplication = parent.path == kRootPath;
-  for (size_t i = 0; i < children.size(); ++i) {
-    const ObjectRef& child = children[i];
+  const bool ofApplication = parent.path == kRootPath && parent.bus != kRegistryBus;
+  for (const ObjectRef& child : children) {
     if (child.empty() || !answering(child.bus)) continue;
     Node& n = node(child);
-    requestCore(child, n, children.size() - i);
-    // What no walk enters is not read ahead.
-    if (n.fromBulk && n.bulk.role && n.bulk.states &&
-        isHiddenPopup(*n.bulk.role, *n.bulk.states, ofApplication)) {
-      continue;
-    }
-    // What is not showing is not on screen: its bounds are not asked for.
-    if (!n.fromBulk || !n.bulk.states || (*n.bulk.states >> ATSPI_STATE_SHOWING) & 1) {
-      requestExtents(child, n);
-    }
-    // A leaf needs no children call; an element whose count is unknown gets one.
-    if (!n.fromBulk || n.bulk.childCount.value_or(1) != 0) requestChildren(child, n);
-    if (n.fromBulk && n.bulk.role) {
-      switch (roleInfo(*n.bulk.role).value) {
-        case ValueKind::text:
-          requestText(child, n);
-          break;
-        case ValueKind::number:
-        case ValueKind::scrollFraction:
-          requestValue(child, n);
-          break;
-        default:
-          break;
-      }
+    if (!n.topLevel) n.topLevel = ofApplication;
+    requestCore(child, n);
+  }
+}
+
+void AtspiSnapshot::prefetchOwnReads(const ObjectRef& object, Node& n) {
+  n.ownReadsSent = true;
+  const auto& role = resolve(object.bus, n.role, [](const Message& m) { return readUint32(m); });
+  const auto& states =
+      resolve(object.bus, n.states, [](const Message& m) { return readStateSet(m); });
+  // What no walk enters is not read ahead.
+  if (role && states && isHiddenPopup(*role, *states, n.topLevel.value_or(false))) return;
+  // A leaf needs no children call.
+  if (childCountOf(resolveProperties(object.bus, n.properties)).value_or(1) != 0) {
+    requestChildren(object, n);
+  }
+  // What is not showing is not on screen: its bounds are not asked for.
+  if (!states || (*states >> ATSPI_STATE_SHOWING) & 1) requestExtents(object, n);
+  if (role) {
+    switch (roleInfo(*role).value) {
+      case ValueKind::text:
+        requestText(object, n);
+        break;
+      case ValueKind::staticText:
+        if (hasNoName(n.properties.value)) requestText(object, n);
+        break;
+      case ValueKind::number:
+      case ValueKind::scrollFraction:
+        requestValue(object, n);
+        break;
+      default:
+        break;
     }
   }
 }
@@ -303,18 +346,13 @@ NodeCore AtspiSnapshot::core(const ObjectRef& object) {
     n.asked = true;
     ++consumed_;
   }
-  requestCore(object, n, 1);
-  if (n.fromBulk) return n.bulk;
+  requestCore(object, n);
   NodeCore core;
   core.role = resolve(object.bus, n.role, [](const Message& m) { return readUint32(m); });
   core.states = resolve(object.bus, n.states, [](const Message& m) { return readStateSet(m); });
-  if (const auto& properties =
-          resolve(object.bus, n.properties, [](const Message& m) { return readProperties(m); })) {
+  if (const auto& properties = resolveProperties(object.bus, n.properties)) {
     core.name = properties->string("Name");
     core.description = properties->string("Description");
-    if (auto count = properties->number("ChildCount")) {
-      core.childCount = static_cast<int32_t>(*count);
-    }
   }
   return core;
 }
@@ -323,8 +361,8 @@ std::optional<std::vector<ObjectRef>> AtspiSnapshot::children(const ObjectRef& o
   sync();
   if (object.empty()) return std::nullopt;
   Node& n = node(object);
-  // The toolkit's own count, read in this snapshot: a leaf needs no call.
-  if (n.fromBulk && n.bulk.childCount == 0 && !n.children.requested) {
+  // The element's own count, read in this snapshot: a leaf needs no call.
+  if (!n.children.requested && n.properties.resolved && childCountOf(n.properties.value) == 0) {
     return std::vector<ObjectRef>{};
   }
   const bool firstRead = !n.children.resolved;
@@ -333,6 +371,17 @@ std::optional<std::vector<ObjectRef>> AtspiSnapshot::children(const ObjectRef& o
       resolve(object.bus, n.children, [](const Message& m) { return readObjectRefList(m); });
   if (firstRead && list) prefetchFor(object, *list);
   return list;
+}
+
+std::optional<bool> AtspiSnapshot::isTopLevel(const ObjectRef& object) {
+  sync();
+  if (object.empty()) return std::nullopt;
+  if (const Node& n = node(object); n.topLevel) return n.topLevel;
+  auto up = parent(object);
+  if (!up) return std::nullopt;
+  const bool topLevel = up->path == kRootPath && up->bus != kRegistryBus;
+  node(object).topLevel = topLevel;
+  return topLevel;
 }
 
 std::optional<ObjectRef> AtspiSnapshot::parent(const ObjectRef& object) {
@@ -371,15 +420,21 @@ std::optional<NodeValue> AtspiSnapshot::value(const ObjectRef& object) {
   if (object.empty()) return std::nullopt;
   Node& n = node(object);
   requestValue(object, n);
-  return resolve(object.bus, n.value, [](const Message& m) -> std::optional<NodeValue> {
-    auto properties = readProperties(m);
-    if (!properties) return std::nullopt;
-    auto minimum = properties->number("MinimumValue");
-    auto maximum = properties->number("MaximumValue");
-    auto current = properties->number("CurrentValue");
-    if (!minimum || !maximum || !current) return std::nullopt;
-    return NodeValue{*minimum, *maximum, *current};
-  });
+  auto& slot = n.value;
+  if (!slot.resolved) {
+    slot.resolved = true;
+    std::array<std::optional<double>, 3> parts;
+    for (size_t i = 0; i < parts.size(); ++i) {
+      if (!slot.parts[i].valid() || !answering(object.bus)) continue;
+      auto result = slot.parts[i].wait();
+      if (result.timedOut) notAnswering_.insert(object.bus);
+      parts[i] = readNumber(result.reply);
+    }
+    slot.parts = {};
+    if (parts[0] && parts[1] && parts[2]) slot.value = NodeValue{*parts[0], *parts[1], *parts[2]};
+    advanceWave();
+  }
+  return slot.value;
 }
 
 std::optional<std::vector<std::string>> AtspiSnapshot::actionNames(const ObjectRef& object) {
@@ -389,15 +444,11 @@ std::optional<std::vector<std::string>> AtspiSnapshot::actionNames(const ObjectR
   if (n.actions.resolved) return n.actions.value;
   n.actions.requested = n.actions.resolved = true;
   // Asking an element without actions for them makes some toolkits complain on stderr.
-  std::optional<bool> hasAction = n.fromBulk ? n.bulk.hasAction : std::nullopt;
-  if (!hasAction) {
-    auto interfaces = readFirstStrings(
-        call(object.bus, Message::methodCall(object, kAccessible, "GetInterfaces")).reply);
-    if (!interfaces) return std::nullopt;
-    hasAction = std::find(interfaces->begin(), interfaces->end(), "org.a11y.atspi.Action") !=
-                interfaces->end();
-  }
-  if (!*hasAction) {
+  auto interfaces = readFirstStrings(
+      call(object.bus, Message::methodCall(object, kAccessible, "GetInterfaces")).reply);
+  if (!interfaces) return std::nullopt;
+  if (std::find(interfaces->begin(), interfaces->end(), "org.a11y.atspi.Action") ==
+      interfaces->end()) {
     n.actions.value = std::vector<std::string>{};
     return n.actions.value;
   }

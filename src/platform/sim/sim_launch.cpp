@@ -1,0 +1,57 @@
+#include "platform/sim/sim_launch.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+
+namespace quelt {
+namespace {
+
+// The problem on one line: a key of the file may hold line breaks of its own.
+std::string oneLine(std::string text) {
+  for (char& c : text) {
+    if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+  }
+  return text;
+}
+
+}  // namespace
+
+std::unique_ptr<SimLaunch> SimLaunch::open(const std::string& desktopPath,
+                                           const std::string& eventsPath) {
+  std::ifstream file(desktopPath, std::ios::binary);
+  if (!file) {
+    std::fprintf(stderr, "%s: cannot be read\n", desktopPath.c_str());
+    return nullptr;
+  }
+  std::stringstream text;
+  text << file.rdbuf();
+  auto launch = std::unique_ptr<SimLaunch>(new SimLaunch());
+  try {
+    // Pictures named in the file are found beside it.
+    launch->desktop_ =
+        SimDesktop::fromText(text.str(), std::filesystem::path(desktopPath).parent_path().string());
+  } catch (const DesktopFileError& e) {
+    std::fprintf(stderr, "%s: %s\n", desktopPath.c_str(), oneLine(e.what()).c_str());
+    return nullptr;
+  }
+  if (!eventsPath.empty()) {
+    launch->events_.open(eventsPath, std::ios::binary | std::ios::trunc);
+    if (!launch->events_) {
+      std::fprintf(stderr, "%s: cannot be written\n", eventsPath.c_str());
+      return nullptr;
+    }
+  }
+  // Without --events the log is dropped.
+  std::ofstream* events = &launch->events_;
+  launch->desktop_->streamEvents([events](const nlohmann::json& entry) {
+    if (events->is_open()) *events << eventLogLine(entry) << '\n';
+  });
+  return launch;
+}
+
+void SimLaunch::flushEvents() {
+  if (events_.is_open()) events_.flush();
+}
+
+}  // namespace quelt

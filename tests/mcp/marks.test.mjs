@@ -1,0 +1,57 @@
+// Set-of-marks: the annotated screenshot differs from the plain one only where marks are drawn.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { connect, decodePng } from './harness.mjs';
+
+let session;
+before(async () => (session = await connect()));
+after(() => session.close());
+
+const imageOf = (result) => decodePng(result.content.find((c) => c.type === 'image').data);
+
+function nodes(tree) {
+  return [tree, ...tree.children.flatMap(nodes)];
+}
+
+test('the annotated capture differs inside the nodes\' rectangles and nowhere outside them', async () => {
+  const plain = await session.client.callTool({ name: 'observe', arguments: { includeScreenCapture: true } });
+  const marked = await session.client.callTool({ name: 'observe', arguments: { annotate: true } });
+  assert.equal(plain.structuredContent.screenCapture.annotated, false);
+  assert.equal(marked.structuredContent.screenCapture.annotated, true);
+  assert.equal(marked.structuredContent.screenCapture.scale, 1);
+  const a = imageOf(plain), b = imageOf(marked);
+  assert.deepEqual([a.width, a.height, b.width, b.height], [640, 400, 640, 400]);
+
+  const boxes = nodes(marked.structuredContent.accessibilityTree).map((n) => n.bounds);
+  const inside = (x, y, r) => x >= r.x && y >= r.y && x < r.x + r.width && y < r.y + r.height;
+  const differs = (x, y) => {
+    const i = (y * a.width + x) * 4;
+    return a.rgba.compare(b.rgba, i, i + 4, i, i + 4) !== 0;
+  };
+  let changedInside = 0;
+  for (let y = 0; y < a.height; y++) {
+    for (let x = 0; x < a.width; x++) {
+      if (!differs(x, y)) continue;
+      assert.ok(boxes.some((r) => inside(x, y, r)), `pixel ${x},${y} changed outside every node`);
+      changedInside++;
+    }
+  }
+  // The Submit button's rectangle: its top edge and its label are drawn.
+  const submit = boxes[1];
+  assert.ok(differs(submit.x + submit.width / 2, submit.y));
+  assert.ok(differs(submit.x + 3, submit.y + 3));
+  assert.ok(!differs(submit.x + submit.width / 2, submit.y + submit.height / 2));
+  assert.ok(changedInside > 0);
+  // The node cut off by the display edge is drawn up to the edge.
+  assert.ok(differs(600, 360));
+});
+
+test('a large capture is scaled down to imageMaxSize, with its scale reported', async () => {
+  const result = await session.client.callTool({ name: 'observe', arguments: { annotate: true, imageMaxSize: 160 } });
+  const image = imageOf(result);
+  assert.deepEqual([image.width, image.height], [160, 100]);
+  assert.deepEqual([result.structuredContent.screenCapture.width, result.structuredContent.screenCapture.height,
+    result.structuredContent.screenCapture.scale], [160, 100, 4]);
+  const full = await session.client.callTool({ name: 'observe', arguments: { includeScreenCapture: true, imageMaxSize: 0 } });
+  assert.deepEqual([imageOf(full).width, full.structuredContent.screenCapture.scale], [640, 1]);
+});
