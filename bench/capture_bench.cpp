@@ -25,6 +25,7 @@
 
 #include "app/quelt_desktop_control_helper.h"
 #include "observation/base64.h"
+#include "observation/record_writer.h"
 #include "platform/common/png_encoder.h"
 #include "platform/common/work_pool.h"
 #include "platform/sim/sim_capture.h"
@@ -72,17 +73,20 @@ BENCHMARK(BM_PngFilter)
     ->Args({kUiLike, 1, 3840, 2160})
     ->Unit(benchmark::kMillisecond);
 
-// A whole screen's encoded line: PNG, Base64 and the record written into its response line
-// (every "/" escaped on the way).
-size_t encodeAndWrite(const CapturedImage& image, const std::vector<uint8_t>& png) {
-  Json record = {{"mimeType", "image/png"},
-                 {"width", image.width},
-                 {"height", image.height},
-                 {"data", base64Encode(png.data(), png.size())},
-                 {"redacted", false}};
-  std::optional<std::string> line = serializeJson(record);
+// A whole screen's encoded line the way a response is written: the capture record through the
+// streaming writer, Base64 fused with writing the text (every "/" escaped on the way). The PNG
+// moves into the record as the capture service hands it over.
+size_t encodeAndWrite(const CapturedImage& image, std::vector<uint8_t> png) {
+  CaptureRecord record;
+  record.width = image.width;
+  record.height = image.height;
+  record.png = std::move(png);
+  std::string line;
+  JsonWriter writer(line);
+  writeRecord(writer, record);
+  writer.finish();
   benchmark::DoNotOptimize(line);
-  return line->size();
+  return line.size();
 }
 
 double medianOf(std::vector<double> values) {
@@ -107,8 +111,8 @@ void BM_CaptureEncodeAndWrite(benchmark::State& state) {
     const auto start = std::chrono::steady_clock::now();
     std::optional<std::vector<uint8_t>> png =
         workers < 0 ? encodePng(image) : encoder.encode(image);
-    lineBytes = encodeAndWrite(image, *png);
     pngBytes = png->size();
+    lineBytes = encodeAndWrite(image, std::move(*png));
     ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                      .count());
   }
@@ -179,14 +183,22 @@ void BM_Base64(benchmark::State& state) {
 }
 BENCHMARK(BM_Base64)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond);
 
+// The record of a screen's PNG written as a response writes it, Base64 fused with the text.
 void BM_WriteCaptureRecord(benchmark::State& state) {
-  const std::vector<uint8_t> png =
-      *encodePng(screen(kUiLike, int(state.range(0)), int(state.range(1))));
-  std::string data = base64Encode(png.data(), png.size());
-  const auto size = static_cast<int64_t>(data.size());
-  const Json record = {{"data", std::move(data)}};
-  for (auto _ : state) benchmark::DoNotOptimize(serializeJson(record));
-  state.SetBytesProcessed(int64_t(state.iterations()) * size);
+  const CapturedImage& image = screen(kUiLike, int(state.range(0)), int(state.range(1)));
+  CaptureRecord record;
+  record.width = image.width;
+  record.height = image.height;
+  record.png = *encodePng(image);
+  std::string line;
+  for (auto _ : state) {
+    line.clear();
+    JsonWriter writer(line);
+    writeRecord(writer, record);
+    writer.finish();
+    benchmark::DoNotOptimize(line);
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(record.png.size()));
 }
 BENCHMARK(BM_WriteCaptureRecord)
     ->Args({1920, 1080})

@@ -14,6 +14,8 @@ once, one after the other (paired runs).
   forms, so the same bytes but for the observation id).
 - floor: this file with --floor: answers each request with the helper's response bytes,
   appended as text to a fresh buffer and written to the pipe.
+- floor-wide: the floor with its stdout pipe enlarged to 1 MiB, as the helper enlarges its
+  own, so that writing a response returns while the reader still reads it.
 
 The peak resident memory of one 2000-node observe is the helper's maximum RSS over a run that
 answers a single observe, beside that of a run that answers a single readiness request.
@@ -26,6 +28,7 @@ Run: bench/observe_stream.py [--sim build-release/quelt-desktop-sim] [--baseline
 """
 import argparse
 import datetime
+import fcntl
 import json
 import os
 import statistics
@@ -41,6 +44,7 @@ ROOT = os.path.dirname(HERE)
 GOAL_FLOOR_RATIO = 2.0
 GOAL_PYTHON_RATIO = 5.0
 REQUEST = {"maxNodes": 2000}
+WIDE_PIPE_BYTES = 1 << 20  # what the helper asks for on its stdout
 
 
 def large_desktop():
@@ -143,11 +147,17 @@ def peer(desktop_path):
         out.flush()
 
 
-def floor(response_path):
-    """Answers every request line with the same prepared response bytes, copied anew."""
+def floor(response_path, wide_pipe):
+    """Answers every request line with the same prepared response bytes, copied anew; with
+    wide_pipe, through a stdout pipe enlarged as the helper enlarges its own."""
     with open(response_path, "rb") as f:
         response = f.read()
     out = sys.stdout.buffer
+    if wide_pipe:
+        try:
+            fcntl.fcntl(sys.stdout.fileno(), fcntl.F_SETPIPE_SZ, WIDE_PIPE_BYTES)
+        except OSError:
+            pass
     for _ in sys.stdin.buffer:
         line = bytearray()
         line += response
@@ -221,11 +231,12 @@ def main():
     parser.add_argument("--rounds", type=int, default=7)
     parser.add_argument("--peer", help=argparse.SUPPRESS)
     parser.add_argument("--floor", help=argparse.SUPPRESS)
+    parser.add_argument("--wide-pipe", action="store_true", help=argparse.SUPPRESS)
     args = parser.parse_args()
     if args.peer:
         return peer(args.peer)
     if args.floor:
-        return floor(args.floor)
+        return floor(args.floor, args.wide_pipe)
 
     with tempfile.TemporaryDirectory() as tmp:
         desktop_path = os.path.join(tmp, "desktop.json")
@@ -246,6 +257,7 @@ def main():
         with open(response_path, "wb") as f:
             f.write(helper_line)
         programs["floor"] = [sys.executable, os.path.abspath(__file__), "--floor", response_path]
+        programs["floor-wide"] = programs["floor"] + ["--wide-pipe"]
 
         samples = {name: [] for name in programs}
         rss = {name: [] for name in programs}
@@ -265,12 +277,16 @@ def main():
                                                       ms[name] / ms["helper"],
                                                       statistics.median(rss[name])))
         to_floor = ms["helper"] / ms["floor"]
+        to_wide_floor = ms["helper"] / ms["floor-wide"]
         to_python = ms["python"] / ms["helper"]
         print("goals: helper within %.0fx of the floor: %.2fx %s; at least %.0fx faster than "
               "Python: %.2fx %s" % (GOAL_FLOOR_RATIO, to_floor,
                                     "met" if to_floor <= GOAL_FLOOR_RATIO else "MISSED",
                                     GOAL_PYTHON_RATIO, to_python,
                                     "met" if to_python >= GOAL_PYTHON_RATIO else "MISSED"))
+        print("       helper vs the floor through a pipe as wide as the helper's (floor-wide): "
+              "%.2fx %s" % (to_wide_floor,
+                            "met" if to_wide_floor <= GOAL_FLOOR_RATIO else "MISSED"))
 
         one_observe = request_line(1)
         readiness = json.dumps({"id": "1", "method": "readiness"}) + "\n"

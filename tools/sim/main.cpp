@@ -47,6 +47,7 @@ int main(int argc, char** argv) {
   quelt::ignoreSigpipe();
   quelt::QueltDesktopControlHelper helper(launch->desktop().platform());
   quelt::FdLineSource input(STDIN_FILENO);
+  quelt::enlargePipeBuffer(STDOUT_FILENO);
   quelt::FdByteSink output(STDOUT_FILENO);
   std::string line;
   while (input.readLine(line)) {

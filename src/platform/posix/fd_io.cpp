@@ -1,9 +1,12 @@
 #include "platform/posix/fd_io.h"
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 
 namespace quelt {
 
@@ -75,6 +78,23 @@ void FdByteSink::writeAll(std::string_view bytes) {
     }
     bytes.remove_prefix(static_cast<size_t>(n));
   }
+}
+
+void enlargePipeBuffer(int fd) {
+  constexpr int kWanted = 1 << 20;
+  struct stat status {};
+  if (::fstat(fd, &status) != 0 || !S_ISFIFO(status.st_mode)) return;
+  const int current = ::fcntl(fd, F_GETPIPE_SZ);
+  if (current < 0 || current >= kWanted) return;
+  // Above /proc/sys/fs/pipe-max-size (or over the user's pipe quota) the call fails; the limit
+  // is tried first, then nothing more.
+  int limit = kWanted;
+  if (FILE* file = std::fopen("/proc/sys/fs/pipe-max-size", "r")) {
+    if (std::fscanf(file, "%d", &limit) != 1) limit = kWanted;
+    std::fclose(file);
+  }
+  if (limit > kWanted) limit = kWanted;
+  if (limit > current) ::fcntl(fd, F_SETPIPE_SZ, limit);
 }
 
 void ignoreSigpipe() { std::signal(SIGPIPE, SIG_IGN); }

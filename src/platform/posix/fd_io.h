@@ -29,6 +29,11 @@ class FdByteSink : public ByteSink {
   int fd_;
 };
 
+// When fd is a pipe, asks for a buffer that holds a large response whole (the system's limit
+// for an unprivileged process, up to 1 MiB), so writing one returns while the reader still
+// reads it and the next request overlaps the transfer. Any refusal leaves the pipe as it was.
+void enlargePipeBuffer(int fd);
+
 // A closed pipe must not kill the process; writes then fail with EPIPE instead.
 void ignoreSigpipe();
 

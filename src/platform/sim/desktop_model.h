@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/screen_capture.h"
+#include "platform/sim/attribute_store.h"
 #include "platform/values.h"
 
 namespace quelt::sim {
@@ -73,7 +74,7 @@ struct Node {
   std::optional<size_t> parent;
   std::vector<size_t> children;
   // Current attribute values; AXChildren, AXParent and AXWindow are filled in at load.
-  std::map<std::string, AXValue, std::less<>> attributes;
+  AttributeStore attributes;
   std::set<std::string, std::less<>> unreadable;
   std::vector<std::string> actions;
   bool actionNamesFail = false;

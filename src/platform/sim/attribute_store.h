@@ -1,0 +1,76 @@
+// The attribute values of one simulated element, looked up by name. A node holds about a dozen
+// attributes and the tree walk reads most of them, so each name is kept beside a fingerprint
+// (its length and first and last eight bytes) that settles almost every comparison without a
+// string compare. The interface is the part of a std::map the simulator uses.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/values.h"
+
+namespace quelt::sim {
+
+class AttributeStore {
+ public:
+  struct Fingerprint {
+    uint64_t head = 0;  // the first eight bytes, or all of a shorter name
+    uint64_t tail = 0;  // the last eight bytes of a longer name
+    size_t length = 0;
+    bool operator==(const Fingerprint&) const = default;
+  };
+  struct Entry {
+    Fingerprint key;
+    std::string first;  // the name
+    AXValue second;
+  };
+  using iterator = std::vector<Entry>::iterator;
+  using const_iterator = std::vector<Entry>::const_iterator;
+
+  iterator begin() { return entries_.begin(); }
+  iterator end() { return entries_.end(); }
+  const_iterator begin() const { return entries_.begin(); }
+  const_iterator end() const { return entries_.end(); }
+  size_t size() const { return entries_.size(); }
+  bool empty() const { return entries_.empty(); }
+
+  iterator find(std::string_view name) { return begin() + index(name); }
+  const_iterator find(std::string_view name) const { return begin() + index(name); }
+  size_t count(std::string_view name) const { return index(name) == entries_.size() ? 0 : 1; }
+
+  AXValue& operator[](std::string_view name) { return try_emplace(name).first->second; }
+
+  // Adds the value under a name the store lacks; a present name keeps its value.
+  template <class... Args>
+  std::pair<iterator, bool> try_emplace(std::string_view name, Args&&... args) {
+    const size_t at = index(name);
+    if (at != entries_.size()) return {begin() + at, false};
+    // A node gets its attributes one by one at load. Room for the usual number at once, then
+    // small steps: fewer and steadier blocks than doubling leaves behind.
+    if (entries_.size() == entries_.capacity()) entries_.reserve(entries_.size() + kStep);
+    entries_.push_back(
+        Entry{fingerprint(name), std::string(name), AXValue(std::forward<Args>(args)...)});
+    return {begin() + at, true};
+  }
+  template <class Value>
+  std::pair<iterator, bool> emplace(std::string_view name, Value&& value) {
+    return try_emplace(name, std::forward<Value>(value));
+  }
+
+  iterator erase(const_iterator it) { return entries_.erase(it); }
+
+ private:
+  static constexpr size_t kStep = 6;
+
+  static Fingerprint fingerprint(std::string_view name);
+
+  // The position of name, or size() when it is absent.
+  size_t index(std::string_view name) const;
+
+  std::vector<Entry> entries_;
+};
+
+}  // namespace quelt::sim
