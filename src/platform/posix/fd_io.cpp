@@ -81,6 +81,7 @@ void FdByteSink::writeAll(std::string_view bytes) {
 }
 
 void enlargePipeBuffer(int fd) {
+#if defined(F_SETPIPE_SZ) && defined(F_GETPIPE_SZ)
   constexpr int kWanted = 1 << 20;
   struct stat status {};
   if (::fstat(fd, &status) != 0 || !S_ISFIFO(status.st_mode)) return;
@@ -95,6 +96,9 @@ void enlargePipeBuffer(int fd) {
   }
   if (limit > kWanted) limit = kWanted;
   if (limit > current) ::fcntl(fd, F_SETPIPE_SZ, limit);
+#else
+  (void)fd;  // pipe buffers have a fixed size here
+#endif
 }
 
 void ignoreSigpipe() { std::signal(SIGPIPE, SIG_IGN); }

@@ -707,7 +707,7 @@ Desktop loadDesktop(const nlohmann::json& document, std::string_view baseDirecto
 }
 
 std::optional<double> parseIsoTime(std::string_view text) {
-  int year, month, day, hour, minute, second;
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
   if (!readNumber(text, 4, year) || !expect(text, '-') || !readNumber(text, 2, month) ||
       !expect(text, '-') || !readNumber(text, 2, day) || !expect(text, 'T') ||
       !readNumber(text, 2, hour) || !expect(text, ':') || !readNumber(text, 2, minute) ||
