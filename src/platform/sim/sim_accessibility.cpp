@@ -38,7 +38,8 @@ AXResult SimAccessibility::copyAttributeValue(const Element& element, std::strin
   state_.enter();
   value.reset();
   const Node* node = nodeOf(state_.desktop, element);
-  if (node == nullptr || node->unreadable.count(attribute) != 0) return kAXFailure;
+  if (node == nullptr) return kAXFailure;
+  if (!node->unreadable.empty() && node->unreadable.count(attribute) != 0) return kAXFailure;
   if (auto it = node->attributes.find(attribute); it != node->attributes.end()) value = it->second;
   return kAXSuccess;
 }

@@ -35,7 +35,7 @@ void Timeline::schedule(const Change& change, uint64_t dueUs) {
   pending.emplace(std::make_pair(dueUs, nextOrder_++), change);
 }
 
-void Timeline::applyDue() {
+void Timeline::applyDueChanges() {
   while (!pending.empty() && pending.begin()->first.first <= elapsedUs) {
     applyChange(desktop_, pending.begin()->second);
     pending.erase(pending.begin());

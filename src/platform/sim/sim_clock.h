@@ -30,10 +30,15 @@ class Timeline {
 
   void advance(uint64_t microseconds) { elapsedUs += microseconds; }
   void schedule(const Change& change, uint64_t dueUs);
-  // Applies every change whose time the clock has reached.
-  void applyDue();
+  // Applies every change whose time the clock has reached. Every service call starts here,
+  // and mostly nothing is due, so that check is made inline.
+  void applyDue() {
+    if (!pending.empty() && pending.begin()->first.first <= elapsedUs) applyDueChanges();
+  }
 
  private:
+  void applyDueChanges();
+
   Desktop& desktop_;
   uint64_t nextOrder_ = 0;
 };
