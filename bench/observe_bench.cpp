@@ -91,10 +91,11 @@ Fixture& fixture() {
 void BM_Observe2000Nodes(benchmark::State& state) {
   Fixture& f = fixture();
   size_t bytes = 0;
+  QueltDesktopControlHelper::ResponseBuffers buffer;
   for (auto _ : state) {
-    std::string line = f.helper.respond(kObserveLine);
+    const std::string_view line = f.helper.respond(kObserveLine, buffer);
     bytes = line.size();
-    benchmark::DoNotOptimize(line);
+    benchmark::DoNotOptimize(line.data());
   }
   state.counters["nodes"] = static_cast<double>(countNodes(*f.record.accessibilityTree));
   state.counters["lineBytes"] = static_cast<double>(bytes);
@@ -120,6 +121,20 @@ void BM_WriteObservationRecord(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_WriteObservationRecord)->Unit(benchmark::kMillisecond);
+
+// Writing alone into a buffer kept from the run before: no growing.
+void BM_WriteObservationRecordReused(benchmark::State& state) {
+  Fixture& f = fixture();
+  std::string out;
+  for (auto _ : state) {
+    out.clear();
+    JsonWriter writer(out);
+    writeRecord(writer, f.record);
+    writer.finish();
+    benchmark::DoNotOptimize(out);
+  }
+}
+BENCHMARK(BM_WriteObservationRecordReused)->Unit(benchmark::kMillisecond);
 
 // The same text by way of the JSON document: building it, writing it, freeing it.
 void BM_WriteObservationDocument(benchmark::State& state) {

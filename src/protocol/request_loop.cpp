@@ -39,11 +39,12 @@ Json errorResponse(const std::string& id, const std::string& message) {
   return Json{{"id", id}, {"ok", false}, {"error", message}};
 }
 
-// The success response written straight from the result, keys in byte order as the document
-// form has them; nothing when the result holds a number that cannot be written.
-std::optional<std::string> successResponse(const std::string& id, const OperationResult& result) {
-  std::string text;
-  JsonWriter writer(text);
+// The success response line written straight from the result, keys in byte order as the
+// document form has them; nothing when the result holds a number that cannot be written.
+std::optional<std::string_view> writeSuccessLine(const std::string& id,
+                                                 const OperationResult& result,
+                                                 std::string& buffer) {
+  JsonWriter writer(buffer, JsonWriter::Overwrite{});
   writer.beginObject();
   writer.key<"id">();
   writer.string(id);
@@ -60,9 +61,18 @@ std::optional<std::string> successResponse(const std::string& id, const Operatio
       },
       result);
   writer.endObject();
-  writer.finish();
+  char* const end = writer.room(1);
+  *end = '\n';
+  writer.advance(end + 1, true);
   if (!writer.ok()) return std::nullopt;
-  return text;
+  return writer.text();
+}
+
+std::string_view writeLine(const Json& response, std::string& buffer) {
+  std::optional<std::string> text = serializeJson(response);
+  if (!text) return {};
+  buffer.assign(*text).push_back('\n');
+  return buffer;
 }
 
 }  // namespace
@@ -77,17 +87,24 @@ std::optional<std::string> extractId(std::string_view line) {
   }
 }
 
-OperationResult QueltDesktopControlHelper::dispatch(const std::string& method,
-                                                    const Json& request) {
+OperationResult QueltDesktopControlHelper::dispatch(const std::string& method, const Json& request,
+                                                    std::string& treeBuffer) {
   if (method == "readiness") return readiness();
   if (method == "request-permissions") return requestPermissions();
-  if (method == "observe") return observe(request);
+  if (method == "observe") return observe(request, TreeForm::kText, std::move(treeBuffer));
   if (method == "act") return act(request);
   if (method == "stop") return Json{{"stopped", true}};
   throw HelperError::invalid("unsupported method " + echoed(method));
 }
 
-std::string QueltDesktopControlHelper::respond(std::string_view rawLine) {
+std::string QueltDesktopControlHelper::respond(std::string_view line) {
+  ResponseBuffers buffers;
+  return std::string(respond(line, buffers));
+}
+
+std::string_view QueltDesktopControlHelper::respond(std::string_view rawLine,
+                                                    ResponseBuffers& buffers) {
+  std::string& buffer = buffers.line;
   const std::string line = replaceInvalidUtf8(rawLine);
   std::optional<OperationResult> result;
   Json failure;
@@ -102,7 +119,7 @@ std::string QueltDesktopControlHelper::respond(std::string_view rawLine) {
     if (!method) throw HelperError::invalid("request envelope");
     const Json* requestMap = readMap(envelope, "request");
     static const Json kEmptyMap = Json::object();
-    result = dispatch(*method, requestMap ? *requestMap : kEmptyMap);
+    result = dispatch(*method, requestMap ? *requestMap : kEmptyMap, buffers.tree);
   } catch (const HelperError& e) {
     failure = errorResponse(extractId(line).value_or("unknown"), e.description());
   } catch (const std::exception& e) {
@@ -111,25 +128,34 @@ std::string QueltDesktopControlHelper::respond(std::string_view rawLine) {
     failure = errorResponse(extractId(line).value_or("unknown"), "unexpected failure");
   }
 
-  std::optional<std::string> text = result ? successResponse(id, *result) : serializeJson(failure);
-  if (!text) {
-    // A result that cannot be written (a non-finite number) still gets an answer: the client
-    // waits for exactly one line per request.
-    text =
-        serializeJson(errorResponse(extractId(line).value_or("unknown"),
-                                    HelperError::unavailable("response encoding").description()));
+  if (result) {
+    std::optional<std::string_view> text = writeSuccessLine(id, *result, buffer);
+    // The tree's storage goes back for the next request.
+    if (auto* observation = std::get_if<ObservationRecord>(&*result)) {
+      if (observation->accessibilityTreeText) {
+        buffers.tree = std::move(*observation->accessibilityTreeText);
+      }
+    }
+    if (text) return *text;
+  } else if (std::string_view text = writeLine(failure, buffer); !text.empty()) {
+    return text;
   }
-  *text += '\n';
-  return std::move(*text);
+  // A result that cannot be written (a non-finite number) still gets an answer: the client
+  // waits for exactly one line per request.
+  return writeLine(errorResponse(extractId(line).value_or("unknown"),
+                                 HelperError::unavailable("response encoding").description()),
+                   buffer);
 }
 
 void QueltDesktopControlHelper::handle(std::string_view line, ByteSink& output) {
-  output.writeAll(respond(line));
+  ResponseBuffers buffers;
+  output.writeAll(respond(line, buffers));
 }
 
 void QueltDesktopControlHelper::run(LineSource& input, ByteSink& output) {
   std::string line;
-  while (input.readLine(line)) handle(line, output);
+  ResponseBuffers buffers;
+  while (input.readLine(line)) output.writeAll(respond(line, buffers));
 }
 
 }  // namespace quelt

@@ -21,14 +21,10 @@ constexpr std::array<uint8_t, 256> kEscapeExtra = [] {
   return extra;
 }();
 
-constexpr uint64_t kEachByte = 0x0101010101010101ULL;
-constexpr uint64_t kHighBits = 0x8080808080808080ULL;
-
-uint64_t loadWord(const char* p) {
-  uint64_t word;
-  std::memcpy(&word, p, 8);
-  return word;
-}
+using json_text::kEachByte;
+using json_text::kHighBits;
+using json_text::kShortString;
+using json_text::loadWord;
 
 // Eight bytes at a time: most strings, and all Base64, are ASCII and need no validation.
 bool isAscii(std::string_view text) {
@@ -101,7 +97,6 @@ size_t plainAsciiPrefix(std::string_view text) {
   return i;
 }
 
-constexpr size_t kShortString = 64;
 // The first room a writer makes: the size of a small response.
 constexpr size_t kFirstRoom = 4096;
 
@@ -185,22 +180,37 @@ inline char* putDigit(char* d, uint32_t digit) {
 
 }  // namespace
 
+char* json_text::putDouble(char* d, double value) {
+  return std::to_chars(d, d + kNumberRoom, value).ptr;
+}
+
+JsonWriter::JsonWriter(std::string& buffer, Overwrite) : out_(buffer), keepRoom_(true) {
+  setRoom(0);
+}
+
 JsonWriter::~JsonWriter() { finish(); }
 
+void JsonWriter::setRoom(size_t textSize) {
+  at_ = out_.data() + textSize;
+  end_ = out_.data() + out_.size();
+}
+
 void JsonWriter::finish() {
-  if (trimmed_) return;
-  out_.resize(at_);
+  if (trimmed_ || keepRoom_) return;
+  out_.resize(static_cast<size_t>(at_ - out_.data()));
+  setRoom(out_.size());
   trimmed_ = true;
 }
 
 void JsonWriter::grow(size_t bytes) {
-  out_.resize(std::max({at_ + bytes, out_.size() * 2, kFirstRoom}));
+  const size_t size = static_cast<size_t>(at_ - out_.data());
+  const size_t needed = size + bytes;
+  // A buffer kept from an earlier response may have room beyond its size: take it all at once
+  // rather than make more.
+  out_.resize(needed <= out_.capacity() ? out_.capacity()
+                                        : std::max({needed, out_.size() * 2, kFirstRoom}));
+  setRoom(size);
   trimmed_ = false;
-}
-
-void JsonWriter::put(char c) {
-  *room(1) = c;
-  ++at_;
 }
 
 void JsonWriter::put(std::string_view text) {
@@ -208,69 +218,26 @@ void JsonWriter::put(std::string_view text) {
   at_ += text.size();
 }
 
-void JsonWriter::putString(std::string_view text) {
-  if (text.size() <= kShortString) {
-    char* const start = room(2 + kShortString * 6);
-    if (char* end = writeShortAscii(start, text)) {
-      at_ += static_cast<size_t>(end - start);
-      return;
-    }
-  }
-  // Long or non-ASCII text is escaped on its own first: cutting the string to append to it
-  // would give away the room made ahead.
+void JsonWriter::putLongString(std::string_view text) {
+  // Escaped on its own first: cutting the string to append to it would give away the room
+  // made ahead.
   std::string escaped;
   appendJsonString(escaped, text);
   put(escaped);
 }
 
-void JsonWriter::separate() {
-  if (needsComma_) put(',');
-  needsComma_ = true;
-}
-
-void JsonWriter::beginObject() {
-  separate();
-  put('{');
-  needsComma_ = false;
-}
-
-void JsonWriter::endObject() {
-  put('}');
-  needsComma_ = true;
-}
-
-void JsonWriter::beginArray() {
-  separate();
-  put('[');
-  needsComma_ = false;
-}
-
-void JsonWriter::endArray() {
-  put(']');
-  needsComma_ = true;
-}
-
 void JsonWriter::dynamicKey(std::string_view name) {
-  if (needsComma_) put(',');
+  if (needsComma_) put(",");
   needsComma_ = false;
-  putString(name);
-  put(':');
-}
-
-void JsonWriter::string(std::string_view text) {
-  separate();
-  putString(text);
-}
-
-void JsonWriter::boolean(bool value) {
-  separate();
-  put(value ? std::string_view("true") : std::string_view("false"));
+  string(name);
+  put(":");
+  needsComma_ = false;
 }
 
 template <class Integer>
 void JsonWriter::putInteger(Integer value) {
   char* const start = room(24);
-  at_ += static_cast<size_t>(std::to_chars(start, start + 24, value).ptr - start);
+  at_ = std::to_chars(start, start + 24, value).ptr;
 }
 
 void JsonWriter::integer(int64_t value) {
@@ -283,22 +250,6 @@ void JsonWriter::unsignedInteger(uint64_t value) {
   putInteger(value);
 }
 
-void JsonWriter::number(double value) {
-  if (!std::isfinite(value)) {
-    ok_ = false;
-    return;
-  }
-  separate();
-  // Whole numbers are written without a fraction, as integers are.
-  if (value == std::trunc(value) && std::fabs(value) < 1e15) {
-    if (value == 0) value = 0;  // no "-0"
-    putInteger(static_cast<int64_t>(value));
-    return;
-  }
-  char* const start = room(32);
-  at_ += static_cast<size_t>(std::to_chars(start, start + 32, value).ptr - start);
-}
-
 void JsonWriter::base64(const uint8_t* bytes, size_t size) {
   separate();
   // A capture runs to megabytes, so it is encoded in place rather than copied from a string.
@@ -308,7 +259,7 @@ void JsonWriter::base64(const uint8_t* bytes, size_t size) {
   constexpr size_t kBlockRoom = kBlockBytes / 3 * 8;  // every digit escaped
   const size_t digits = (size + 2) / 3 * 4;
   room(2 + digits + digits / 32 + 16);
-  put('"');
+  put("\"");
   size_t i = 0;
   while (size - i >= 3) {
     char* const start = room(kBlockRoom);
@@ -321,7 +272,7 @@ void JsonWriter::base64(const uint8_t* bytes, size_t size) {
       d = putDigit(d, (v >> 6) & 0x3F);
       d = putDigit(d, v & 0x3F);
     }
-    at_ += static_cast<size_t>(d - start);
+    at_ = d;
   }
   char* const start = room(16);
   char* d = start;
@@ -337,7 +288,7 @@ void JsonWriter::base64(const uint8_t* bytes, size_t size) {
     *d++ = '=';
   }
   *d++ = '"';
-  at_ += static_cast<size_t>(d - start);
+  at_ = d;
 }
 
 void JsonWriter::raw(std::string_view json) {

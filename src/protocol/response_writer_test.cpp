@@ -1,5 +1,6 @@
 #include "protocol/response_writer.h"
 
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -108,6 +109,72 @@ TEST(JsonWriter, AStringTakenAfterFinishIsLeftAlone) {
   }
   EXPECT_EQ(taken, "\"x\"");
   EXPECT_TRUE(text.empty());
+}
+
+// The writer's short-string and number paths against the plain escaping and std::to_chars, over
+// texts made of the bytes that matter (escapes, controls, multi-byte and broken UTF-8) at every
+// length around the word size and the short limit.
+TEST(JsonWriter, ShortPathsWriteWhatThePlainPathsWrite) {
+  const std::string pieces[] = {
+      "a",    "/",        "\\",           "\"",   "\n",   std::string(1, '\x01'),
+      "\x7f", "\xC3\xA9", "\xE2\x86\x92", "\xFF", "\xC3", " "};
+  uint32_t seed = 7;
+  const auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
+  for (int round = 0; round < 3000; ++round) {
+    std::string text;
+    const size_t length = next() % 72;
+    while (text.size() < length) text += pieces[next() % std::size(pieces)];
+    std::string written;
+    {
+      JsonWriter writer(written);
+      writer.beginArray();
+      writer.string(text);
+      writer.string(text);
+      writer.endArray();
+    }
+    std::string expected = "[";
+    appendJsonString(expected, text);
+    expected += ",";
+    appendJsonString(expected, text);
+    expected += "]";
+    ASSERT_EQ(written, expected) << Json(text).dump(-1, ' ', true, Json::error_handler_t::replace);
+  }
+
+  std::vector<double> numbers = {0.5,
+                                 -0.5,
+                                 60.5,
+                                 -60.5,
+                                 0.1,
+                                 0.3,
+                                 1e14 - 0.5,
+                                 -1e14 + 0.5,
+                                 99999999999999.9,
+                                 1234.25,
+                                 1e-7,
+                                 3e15,
+                                 123456789012345.6,
+                                 -0.0,
+                                 9999,
+                                 10000,
+                                 -1,
+                                 2.5e-300,
+                                 1e300};
+  for (int i = 0; i < 20000; ++i) {
+    numbers.push_back(static_cast<double>(static_cast<int32_t>(next()) - (1 << 23)) / 10);
+    numbers.push_back(static_cast<double>(next()) / static_cast<double>(next() % 1000 + 1));
+  }
+  for (const double number : numbers) {
+    char buffer[64];
+    const std::string written(buffer, json_text::putFiniteNumber(buffer, number));
+    std::string expected;
+    if (number == std::trunc(number) && std::fabs(number) < 1e15) {
+      expected = std::to_string(static_cast<int64_t>(number));
+    } else {
+      char digits[64];
+      expected.assign(digits, std::to_chars(digits, digits + sizeof(digits), number).ptr);
+    }
+    ASSERT_EQ(written, expected) << number;
+  }
 }
 
 }  // namespace

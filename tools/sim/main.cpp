@@ -50,10 +50,11 @@ int main(int argc, char** argv) {
   quelt::enlargePipeBuffer(STDOUT_FILENO);
   quelt::FdByteSink output(STDOUT_FILENO);
   std::string line;
+  quelt::QueltDesktopControlHelper::ResponseBuffers buffer;
   while (input.readLine(line)) {
     // The log is complete on disk before the answer leaves, so a client that reads the events
     // file as soon as it has a response sees every entry of that request.
-    std::string response = helper.respond(line);
+    const std::string_view response = helper.respond(line, buffer);
     launch->flushEvents();
     output.writeAll(response);
   }
