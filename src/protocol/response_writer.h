@@ -123,6 +123,13 @@ constexpr size_t kNumberRoom = 32;
 
 char* putDouble(char* d, double value);
 
+// Two decimal digits of a number below 100.
+inline char* putDigitPair(char* d, uint32_t pair) {
+  d[0] = static_cast<char>('0' + pair / 10);
+  d[1] = static_cast<char>('0' + pair % 10);
+  return d + 2;
+}
+
 // Whole numbers below 1e15 are written as integers, without a fraction and never as "-0"; the
 // caller has made sure the value is finite. Any other number has the shortest form that reads
 // back as the same double, as std::to_chars writes it.
@@ -133,13 +140,18 @@ inline char* putFiniteNumber(char* d, double value) {
       if (whole >= 0 && whole < 10000) {
         // Coordinates and sizes are mostly short and positive.
         const auto n = static_cast<uint32_t>(whole);
-        const int digits = n < 10 ? 1 : n < 100 ? 2 : n < 1000 ? 3 : 4;
-        uint32_t rest = n;
-        for (int k = digits - 1; k >= 0; --k) {
-          d[k] = static_cast<char>('0' + rest % 10);
-          rest /= 10;
+        if (n < 10) {
+          *d = static_cast<char>('0' + n);
+          return d + 1;
         }
-        return d + digits;
+        const uint32_t high = n / 100;
+        const uint32_t low = n % 100;
+        if (high == 0) return putDigitPair(d, low);
+        if (high < 10) {
+          *d = static_cast<char>('0' + high);
+          return putDigitPair(d + 1, low);
+        }
+        return putDigitPair(putDigitPair(d, high), low);
       }
       return std::to_chars(d, d + kNumberRoom, whole).ptr;
     }
