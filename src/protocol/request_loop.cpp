@@ -39,11 +39,20 @@ Json errorResponse(const std::string& id, const std::string& message) {
   return Json{{"id", id}, {"ok", false}, {"error", message}};
 }
 
+// What an observation holds beside its tree, but for a capture, with room to spare.
+constexpr size_t kRoomBesideTree = 16 * 1024;
+
 // The success response line written straight from the result, keys in byte order as the
 // document form has them; nothing when the result holds a number that cannot be written.
 std::optional<std::string_view> writeSuccessLine(const std::string& id,
                                                  const OperationResult& result,
                                                  std::string& buffer) {
+  if (const auto* observation = std::get_if<ObservationRecord>(&result)) {
+    // Room for the tree at once: growing by doubling would hold both the old and the new room.
+    if (observation->accessibilityTreeText) {
+      buffer.reserve(observation->accessibilityTreeText->size() + kRoomBesideTree);
+    }
+  }
   JsonWriter writer(buffer, JsonWriter::Overwrite{});
   writer.beginObject();
   writer.key<"id">();
