@@ -32,16 +32,20 @@ std::string compactNumber(double value) {
 }
 
 std::string outlineLine(const MarkedNode& node) {
-  std::string line = "[" + std::to_string(node.mark) + "] " + node.role;
-  if (node.title) line += " " + quoted(*node.title);
-  if (node.value) line += " value=" + quoted(truncateUtf8(*node.value, kMaxOutlineValueBytes));
+  std::string line = "[";
+  line.append(std::to_string(node.mark)).append("] ").append(node.role);
+  if (node.title) line.append(" ").append(quoted(*node.title));
+  if (node.value) {
+    line.append(" value=").append(quoted(truncateUtf8(*node.value, kMaxOutlineValueBytes)));
+  }
   if (!node.enabled) line += " disabled";
   if (node.focused) line += " focused";
   if (node.sensitive) line += " secure";
   if (node.bounds) {
     const Rect& b = *node.bounds;
-    line += " @" + compactNumber(b.origin.x) + "," + compactNumber(b.origin.y) + " " +
-            compactNumber(b.size.width) + "x" + compactNumber(b.size.height);
+    line.append(" @").append(compactNumber(b.origin.x)).append(",");
+    line.append(compactNumber(b.origin.y)).append(" ").append(compactNumber(b.size.width));
+    line.append("x").append(compactNumber(b.size.height));
   }
   return line;
 }

@@ -85,7 +85,7 @@ class PathTrackingParser {
     std::string text;
     for (const Level& level : levels_) {
       if (level.list) {
-        text += "[" + std::to_string(level.index) + "]";
+        text.append("[").append(std::to_string(level.index)).append("]");
       } else {
         text += (text.empty() ? "" : ".") + level.key;
       }
