@@ -71,24 +71,14 @@ constexpr size_t kShortString = 64;
 constexpr size_t kShortStringRoom = 2 + 2 * kShortString + 8;
 
 // A string of at most kShortString bytes of well-formed UTF-8 without control characters,
-// quoted, with '"', '\\' and '/' escaped; nullptr (nothing to take) for any other. Eight bytes
-// at a time, the last few padded with spaces to a word; a word holding a byte to escape goes
-// byte by byte, branch-free: the backslash is always written and kept only where it belongs.
+// quoted, with '"', '\\' and '/' escaped; nullptr (nothing to take) for any other. One pass,
+// eight bytes at a time, the last few padded with spaces to a word: a word holding a byte to
+// escape goes byte by byte, branch-free (the backslash is always written and kept only where
+// it belongs), and bytes outside ASCII are checked as UTF-8 once at the end.
 inline char* putShortString(char* d, std::string_view text) {
   const char* p = text.data();
   const size_t full = text.size() & ~size_t{7};
   const size_t rest = text.size() - full;
-  uint64_t last = kEachByte * ' ';
-  std::memcpy(&last, p + full, rest);
-  uint64_t controlOrHigh = wordHasControlOrHigh(last);
-  for (size_t i = 0; i < full; i += 8) controlOrHigh |= wordHasControlOrHigh(loadWord(p + i));
-  if (controlOrHigh != 0) {
-    // Rare enough to settle byte by byte.
-    for (const char c : text) {
-      if (static_cast<unsigned char>(c) < 0x20) return nullptr;
-    }
-    if (!isValidUtf8(text)) return nullptr;
-  }
   const auto putBytes = [&d](const char* bytes, size_t count) {
     for (size_t k = 0; k < count; ++k) {
       const char c = bytes[k];
@@ -98,9 +88,11 @@ inline char* putShortString(char* d, std::string_view text) {
       d += 1 + escaped;
     }
   };
+  uint64_t controlOrHigh = 0;
   *d++ = '"';
   for (size_t i = 0; i < full; i += 8) {
     const uint64_t word = loadWord(p + i);
+    controlOrHigh |= wordHasControlOrHigh(word);
     if (wordHasEscapedPrintable(word)) {
       putBytes(p + i, 8);
     } else {
@@ -108,6 +100,9 @@ inline char* putShortString(char* d, std::string_view text) {
       d += 8;
     }
   }
+  uint64_t last = kEachByte * ' ';
+  std::memcpy(&last, p + full, rest);
+  controlOrHigh |= wordHasControlOrHigh(last);
   if (wordHasEscapedPrintable(last)) {
     putBytes(p + full, rest);
   } else {
@@ -115,6 +110,13 @@ inline char* putShortString(char* d, std::string_view text) {
     d += rest;
   }
   *d++ = '"';
+  if (controlOrHigh != 0) {
+    // Rare enough to settle byte by byte.
+    for (const char c : text) {
+      if (static_cast<unsigned char>(c) < 0x20) return nullptr;
+    }
+    if (!isValidUtf8(text)) return nullptr;
+  }
   return d;
 }
 
