@@ -93,9 +93,10 @@ void BM_Observe2000Nodes(benchmark::State& state) {
   size_t bytes = 0;
   QueltDesktopControlHelper::ResponseBuffers buffer;
   for (auto _ : state) {
-    const std::string_view line = f.helper.respond(kObserveLine, buffer);
-    bytes = line.size();
-    benchmark::DoNotOptimize(line.data());
+    const QueltDesktopControlHelper::ResponseLine line = f.helper.respond(kObserveLine, buffer);
+    bytes = 0;
+    for (const std::string_view piece : line.pieces()) bytes += piece.size();
+    benchmark::DoNotOptimize(bytes);
   }
   state.counters["nodes"] = static_cast<double>(countNodes(*f.record.accessibilityTree));
   state.counters["lineBytes"] = static_cast<double>(bytes);

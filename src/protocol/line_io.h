@@ -1,6 +1,7 @@
 // Where request lines come from and response bytes go. The request loop sees only these.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,10 @@ class ByteSink {
   virtual ~ByteSink() = default;
   // Writes all of bytes at once, before returning; failures are not reported.
   virtual void writeAll(std::string_view bytes) = 0;
+  // Writes the pieces one after another as one run of bytes, as writeAll does.
+  virtual void writeAllOf(std::span<const std::string_view> pieces) {
+    for (const std::string_view piece : pieces) writeAll(piece);
+  }
 };
 
 }  // namespace quelt

@@ -39,20 +39,12 @@ Json errorResponse(const std::string& id, const std::string& message) {
   return Json{{"id", id}, {"ok", false}, {"error", message}};
 }
 
-// What an observation holds beside its tree, but for a capture, with room to spare.
-constexpr size_t kRoomBesideTree = 16 * 1024;
-
 // The success response line written straight from the result, keys in byte order as the
-// document form has them; nothing when the result holds a number that cannot be written.
+// document form has them; nothing when the result holds a number that cannot be written. A
+// tree already written as text is left out, at *treeTextAt of the line.
 std::optional<std::string_view> writeSuccessLine(const std::string& id,
-                                                 const OperationResult& result,
-                                                 std::string& buffer) {
-  if (const auto* observation = std::get_if<ObservationRecord>(&result)) {
-    // Room for the tree at once: growing by doubling would hold both the old and the new room.
-    if (observation->accessibilityTreeText) {
-      buffer.reserve(observation->accessibilityTreeText->size() + kRoomBesideTree);
-    }
-  }
+                                                 const OperationResult& result, std::string& buffer,
+                                                 size_t* treeTextAt) {
   JsonWriter writer(buffer, JsonWriter::Overwrite{});
   writer.beginObject();
   writer.key<"id">();
@@ -61,9 +53,12 @@ std::optional<std::string_view> writeSuccessLine(const std::string& id,
   writer.boolean(true);
   writer.key<"result">();
   std::visit(
-      [&writer](const auto& value) {
-        if constexpr (std::is_same_v<std::decay_t<decltype(value)>, Json>) {
+      [&writer, treeTextAt](const auto& value) {
+        using Value = std::decay_t<decltype(value)>;
+        if constexpr (std::is_same_v<Value, Json>) {
           writer.value(value);
+        } else if constexpr (std::is_same_v<Value, ObservationRecord>) {
+          writeRecord(writer, value, treeTextAt);
         } else {
           writeRecord(writer, value);
         }
@@ -106,13 +101,19 @@ OperationResult QueltDesktopControlHelper::dispatch(const std::string& method, c
   throw HelperError::invalid("unsupported method " + echoed(method));
 }
 
-std::string QueltDesktopControlHelper::respond(std::string_view line) {
-  ResponseBuffers buffers;
-  return std::string(respond(line, buffers));
+std::string QueltDesktopControlHelper::ResponseLine::joined() const {
+  std::string line;
+  for (const std::string_view piece : pieces()) line.append(piece);
+  return line;
 }
 
-std::string_view QueltDesktopControlHelper::respond(std::string_view rawLine,
-                                                    ResponseBuffers& buffers) {
+std::string QueltDesktopControlHelper::respond(std::string_view line) {
+  ResponseBuffers buffers;
+  return respond(line, buffers).joined();
+}
+
+QueltDesktopControlHelper::ResponseLine QueltDesktopControlHelper::respond(
+    std::string_view rawLine, ResponseBuffers& buffers) {
   std::string& buffer = buffers.line;
   const std::string line = replaceInvalidUtf8(rawLine);
   std::optional<OperationResult> result;
@@ -138,33 +139,38 @@ std::string_view QueltDesktopControlHelper::respond(std::string_view rawLine,
   }
 
   if (result) {
-    std::optional<std::string_view> text = writeSuccessLine(id, *result, buffer);
-    // The tree's storage goes back for the next request.
+    size_t treeTextAt = std::string::npos;
+    std::optional<std::string_view> text = writeSuccessLine(id, *result, buffer, &treeTextAt);
+    // The tree's storage goes back for the next request, and the line is sent around it.
     if (auto* observation = std::get_if<ObservationRecord>(&*result)) {
       if (observation->accessibilityTreeText) {
         buffers.tree = std::move(*observation->accessibilityTreeText);
       }
     }
-    if (text) return *text;
+    if (text && treeTextAt != std::string::npos) {
+      return ResponseLine({text->substr(0, treeTextAt), buffers.tree, text->substr(treeTextAt)});
+    }
+    if (text) return ResponseLine({*text});
   } else if (std::string_view text = writeLine(failure, buffer); !text.empty()) {
-    return text;
+    return ResponseLine({text});
   }
   // A result that cannot be written (a non-finite number) still gets an answer: the client
   // waits for exactly one line per request.
-  return writeLine(errorResponse(extractId(line).value_or("unknown"),
-                                 HelperError::unavailable("response encoding").description()),
-                   buffer);
+  return ResponseLine(
+      {writeLine(errorResponse(extractId(line).value_or("unknown"),
+                               HelperError::unavailable("response encoding").description()),
+                 buffer)});
 }
 
 void QueltDesktopControlHelper::handle(std::string_view line, ByteSink& output) {
   ResponseBuffers buffers;
-  output.writeAll(respond(line, buffers));
+  output.writeAllOf(respond(line, buffers).pieces());
 }
 
 void QueltDesktopControlHelper::run(LineSource& input, ByteSink& output) {
   std::string line;
   ResponseBuffers buffers;
-  while (input.readLine(line)) output.writeAll(respond(line, buffers));
+  while (input.readLine(line)) output.writeAllOf(respond(line, buffers).pieces());
 }
 
 }  // namespace quelt

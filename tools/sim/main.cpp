@@ -54,9 +54,9 @@ int main(int argc, char** argv) {
   while (input.readLine(line)) {
     // The log is complete on disk before the answer leaves, so a client that reads the events
     // file as soon as it has a response sees every entry of that request.
-    const std::string_view response = helper.respond(line, buffer);
+    const quelt::QueltDesktopControlHelper::ResponseLine response = helper.respond(line, buffer);
     launch->flushEvents();
-    output.writeAll(response);
+    output.writeAllOf(response.pieces());
   }
   return 0;
 }

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 #include <cerrno>
 #include <csignal>
@@ -77,6 +78,37 @@ void FdByteSink::writeAll(std::string_view bytes) {
       return;  // the reader is gone; nothing else can be done with this response
     }
     bytes.remove_prefix(static_cast<size_t>(n));
+  }
+}
+
+void FdByteSink::writeAllOf(std::span<const std::string_view> pieces) {
+  constexpr size_t kMostPieces = 8;
+  while (!pieces.empty()) {
+    iovec vectors[kMostPieces];
+    size_t count = 0;
+    for (; count < pieces.size() && count < kMostPieces; ++count) {
+      vectors[count].iov_base = const_cast<char*>(pieces[count].data());
+      vectors[count].iov_len = pieces[count].size();
+    }
+    ssize_t n = ::writev(fd_, vectors, static_cast<int>(count));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (wouldBlock(errno)) {
+        waitUntilReady(fd_, POLLOUT);
+        continue;
+      }
+      return;  // the reader is gone; nothing else can be done with this response
+    }
+    // Whole pieces written are done; a piece written in part is finished on its own.
+    auto written = static_cast<size_t>(n);
+    while (!pieces.empty() && written >= pieces.front().size()) {
+      written -= pieces.front().size();
+      pieces = pieces.subspan(1);
+    }
+    if (written > 0) {
+      writeAll(pieces.front().substr(written));
+      pieces = pieces.subspan(1);
+    }
   }
 }
 

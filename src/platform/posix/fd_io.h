@@ -24,6 +24,8 @@ class FdByteSink : public ByteSink {
  public:
   explicit FdByteSink(int fd) : fd_(fd) {}
   void writeAll(std::string_view bytes) override;
+  // One gathering write for as many pieces as the system takes at once.
+  void writeAllOf(std::span<const std::string_view> pieces) override;
 
  private:
   int fd_;

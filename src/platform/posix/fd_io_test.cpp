@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <string>
+#include <thread>
 
 namespace quelt {
 namespace {
@@ -37,6 +38,32 @@ TEST(EnlargePipeBuffer, LeavesOtherDescriptorsAlone) {
   enlargePipeBuffer(::fileno(file));
   enlargePipeBuffer(-1);
   std::fclose(file);
+}
+
+// Pieces larger than a small non-blocking pipe, one of them empty, go through in order while a
+// reader drains the pipe: writes end part-way through a piece and the pipe is full at times.
+TEST(FdByteSink, WritesPiecesWholeAndInOrderThroughAFullNonBlockingPipe) {
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  ::fcntl(ends[1], F_SETPIPE_SZ, 4096);
+  ::fcntl(ends[1], F_SETFL, ::fcntl(ends[1], F_GETFL) | O_NONBLOCK);
+  std::string head(100, 'h');
+  std::string tree(300000, 't');
+  for (size_t i = 0; i < tree.size(); i += 997) tree[i] = static_cast<char>('a' + i % 26);
+  const std::string tail(5000, 'e');
+  const std::string_view pieces[] = {head, "", tree, tail, "\n"};
+  std::string received;
+  std::thread reader([&] {
+    char chunk[8192];
+    ssize_t n;
+    while ((n = ::read(ends[0], chunk, sizeof(chunk))) > 0) received.append(chunk, n);
+  });
+  FdByteSink sink(ends[1]);
+  sink.writeAllOf(pieces);
+  ::close(ends[1]);
+  reader.join();
+  ::close(ends[0]);
+  EXPECT_TRUE(received == head + tree + tail + "\n") << received.size();
 }
 
 }  // namespace
