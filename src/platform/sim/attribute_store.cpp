@@ -40,6 +40,8 @@ AttributeStore::Fingerprint AttributeStore::fingerprint(std::string_view name) {
 
 size_t AttributeStore::index(std::string_view name) const {
   const Fingerprint key = fingerprint(name);
+  const uint64_t mask = bits(key);
+  if ((present_ & mask) != mask) return entries_.size();
   for (size_t i = 0; i < entries_.size(); ++i) {
     const Entry& entry = entries_[i];
     if (entry.key.head != key.head || !(entry.key == key)) continue;
@@ -47,6 +49,13 @@ size_t AttributeStore::index(std::string_view name) const {
     if (key.length <= 16 || std::string_view(entry.first) == name) return i;
   }
   return entries_.size();
+}
+
+AttributeStore::iterator AttributeStore::erase(const_iterator it) {
+  const iterator next = entries_.erase(it);
+  present_ = 0;
+  for (const Entry& entry : entries_) present_ |= bits(entry.key);
+  return next;
 }
 
 }  // namespace quelt::sim

@@ -1,7 +1,9 @@
 // The attribute values of one simulated element, looked up by name. A node holds about a dozen
 // attributes and the tree walk reads most of them, so each name is kept beside a fingerprint
 // (its length and first and last eight bytes) that settles almost every comparison without a
-// string compare. The interface is the part of a std::map the simulator uses.
+// string compare. Two bits per name in a word beside the entries answer most lookups of a name
+// the node lacks without touching them. The interface is the part of a std::map the simulator
+// uses.
 #pragma once
 
 #include <cstdint>
@@ -51,8 +53,9 @@ class AttributeStore {
     // A node gets its attributes one by one at load. Room for the usual number at once, then
     // small steps: fewer and steadier blocks than doubling leaves behind.
     if (entries_.size() == entries_.capacity()) entries_.reserve(entries_.size() + kStep);
-    entries_.push_back(
-        Entry{fingerprint(name), std::string(name), AXValue(std::forward<Args>(args)...)});
+    const Fingerprint key = fingerprint(name);
+    entries_.push_back(Entry{key, std::string(name), AXValue(std::forward<Args>(args)...)});
+    present_ |= bits(key);
     return {begin() + at, true};
   }
   template <class Value>
@@ -60,17 +63,25 @@ class AttributeStore {
     return try_emplace(name, std::forward<Value>(value));
   }
 
-  iterator erase(const_iterator it) { return entries_.erase(it); }
+  iterator erase(const_iterator it);
 
  private:
   static constexpr size_t kStep = 6;
 
   static Fingerprint fingerprint(std::string_view name);
+  // The two bits of present_ a name sets. Names share bits, so a name whose bits are set may
+  // still be absent; one with a bit clear is.
+  static uint64_t bits(const Fingerprint& key) {
+    const uint64_t mixed =
+        (key.head * 0x9e3779b97f4a7c15u + key.tail + key.length) * 0xc2b2ae3d27d4eb4fu;
+    return uint64_t{1} << (mixed >> 58) | uint64_t{1} << (mixed >> 52 & 63);
+  }
 
   // The position of name, or size() when it is absent.
   size_t index(std::string_view name) const;
 
   std::vector<Entry> entries_;
+  uint64_t present_ = 0;  // the bits of every name held
 };
 
 }  // namespace quelt::sim
