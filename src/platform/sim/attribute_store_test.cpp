@@ -60,5 +60,21 @@ TEST(AttributeStore, EmplaceKeepsAPresentValueAndEraseRemovesOne) {
   EXPECT_TRUE(store.empty());
 }
 
+TEST(AttributeStore, AfterEachEraseEveryOtherNameIsFoundAgain) {
+  AttributeStore store;
+  for (const char* name : kNames) store[name] = std::string(name);
+  for (size_t erased = 0; erased < std::size(kNames); ++erased) {
+    store.erase(store.find(kNames[erased]));
+    EXPECT_EQ(store.count(kNames[erased]), 0u) << kNames[erased];
+    for (size_t i = erased + 1; i < std::size(kNames); ++i) {
+      EXPECT_EQ(store.count(kNames[i]), 1u) << kNames[i] << " after erasing " << kNames[erased];
+    }
+  }
+  EXPECT_TRUE(store.empty());
+  store["AXRole"] = true;
+  EXPECT_EQ(store.count("AXRole"), 1u);
+  EXPECT_EQ(store.count("AXSize"), 0u);
+}
+
 }  // namespace
 }  // namespace quelt::sim

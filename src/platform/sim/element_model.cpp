@@ -8,14 +8,6 @@ Element makeElement(int32_t pid, std::optional<size_t> node) {
   return Element(std::make_shared<const ElementRef>(ElementRef{pid, node}));
 }
 
-const ElementRef* elementRef(const Element& element) { return element.as<ElementRef>(); }
-
-Node* nodeOf(Desktop& desktop, const Element& element) {
-  const ElementRef* ref = elementRef(element);
-  if (ref == nullptr || !ref->node || *ref->node >= desktop.nodes.size()) return nullptr;
-  return &desktop.nodes[*ref->node];
-}
-
 bool sameElement(const Element& a, const Element& b) {
   const ElementRef* x = elementRef(a);
   const ElementRef* y = elementRef(b);

@@ -17,10 +17,15 @@ namespace quelt::sim {
 Element makeElement(int32_t pid, std::optional<size_t> node);
 
 // What a handle points at; nothing for an empty handle.
-const ElementRef* elementRef(const Element& element);
+inline const ElementRef* elementRef(const Element& element) { return element.as<ElementRef>(); }
 
-// The node a handle names, or nullptr when it names none of this desktop's nodes.
-Node* nodeOf(Desktop& desktop, const Element& element);
+// The node a handle names, or nullptr when it names none of this desktop's nodes. Inline: every
+// service call starts with it.
+inline Node* nodeOf(Desktop& desktop, const Element& element) {
+  const ElementRef* ref = elementRef(element);
+  if (ref == nullptr || !ref->node || *ref->node >= desktop.nodes.size()) return nullptr;
+  return &desktop.nodes[*ref->node];
+}
 
 // Both handles name the same element.
 bool sameElement(const Element& a, const Element& b);

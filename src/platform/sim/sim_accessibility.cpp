@@ -35,12 +35,17 @@ Element SimAccessibility::applicationElement(int32_t pid) {
 
 AXResult SimAccessibility::copyAttributeValue(const Element& element, std::string_view attribute,
                                               std::optional<AXValue>& value) {
-  state_.enter();
   value.reset();
+  return lendAttributeValue(element, attribute, [&](const AXValue& held) { value = held; });
+}
+
+AXResult SimAccessibility::lendAttributeValue(const Element& element, std::string_view attribute,
+                                              AXValueUse use) {
+  state_.enter();
   const Node* node = nodeOf(state_.desktop, element);
   if (node == nullptr) return kAXFailure;
   if (!node->unreadable.empty() && node->unreadable.count(attribute) != 0) return kAXFailure;
-  if (auto it = node->attributes.find(attribute); it != node->attributes.end()) value = it->second;
+  if (auto it = node->attributes.find(attribute); it != node->attributes.end()) use(it->second);
   return kAXSuccess;
 }
 

@@ -20,6 +20,9 @@ class SimAccessibility : public Accessibility {
   Element applicationElement(int32_t pid) override;
   AXResult copyAttributeValue(const Element& element, std::string_view attribute,
                               std::optional<AXValue>& value) override;
+  // Lends the value the desktop model holds: nothing is copied.
+  AXResult lendAttributeValue(const Element& element, std::string_view attribute,
+                              AXValueUse use) override;
   AXResult setAttributeValue(const Element& element, std::string_view attribute,
                              const AXValue& value) override;
   AXResult isAttributeSettable(const Element& element, std::string_view attribute,

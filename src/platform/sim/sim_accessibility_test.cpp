@@ -133,6 +133,76 @@ TEST_F(SimAccessibilityTest, PerformAppliesTheActionsChangesOnTime) {
                                     "result": 0})"));
 }
 
+// Every call goes to the simulator except a lent read, which takes the interface's default: a
+// backend that only copies.
+class CopyingOnly : public Accessibility {
+ public:
+  explicit CopyingOnly(Accessibility& inner) : inner_(inner) {}
+  bool isProcessTrusted() override { return inner_.isProcessTrusted(); }
+  void promptForTrust() override { inner_.promptForTrust(); }
+  Element applicationElement(int32_t pid) override { return inner_.applicationElement(pid); }
+  AXResult copyAttributeValue(const Element& element, std::string_view attribute,
+                              std::optional<AXValue>& value) override {
+    return inner_.copyAttributeValue(element, attribute, value);
+  }
+  AXResult setAttributeValue(const Element& element, std::string_view attribute,
+                             const AXValue& value) override {
+    return inner_.setAttributeValue(element, attribute, value);
+  }
+  AXResult isAttributeSettable(const Element& element, std::string_view attribute,
+                               bool& settable) override {
+    return inner_.isAttributeSettable(element, attribute, settable);
+  }
+  AXResult copyActionNames(const Element& element, std::optional<AXValue>& names) override {
+    return inner_.copyActionNames(element, names);
+  }
+  AXResult performAction(const Element& element, std::string_view action) override {
+    return inner_.performAction(element, action);
+  }
+  AXResult copyParameterizedAttributeValue(const Element& element, std::string_view attribute,
+                                           const AXValue& parameter,
+                                           std::optional<AXValue>& value) override {
+    return inner_.copyParameterizedAttributeValue(element, attribute, parameter, value);
+  }
+  bool isSameElement(const Element& a, const Element& b) override {
+    return inner_.isSameElement(a, b);
+  }
+
+ private:
+  Accessibility& inner_;
+};
+
+TEST_F(SimAccessibilityTest, ALentValueIsTheCopiedOneAndAbsenceOrFailureLendsNothing) {
+  CopyingOnly copying(ax);
+  const Element app = ax.applicationElement(731);
+  const Element window = child(app, 0);
+  const Element group = child(window, 0);
+  const Element field = child(window, 1);
+  const std::vector<std::pair<Element, const char*>> reads = {
+      {app, "AXRole"},        {app, "AXParent"},     {window, "AXSize"},
+      {window, "AXChildren"}, {group, "AXChildren"}, {group, "AXTitle"},
+      {field, "AXValue"},     {field, "AXChildren"}, {ax.applicationElement(4242), "AXRole"}};
+  for (Accessibility* backend :
+       {static_cast<Accessibility*>(&ax), static_cast<Accessibility*>(&copying)}) {
+    for (const auto& [element, attribute] : reads) {
+      std::optional<AXValue> copied;
+      const AXResult copyResult = ax.copyAttributeValue(element, attribute, copied);
+      int uses = 0;
+      json lent;
+      const AXResult lendResult =
+          backend->lendAttributeValue(element, attribute, [&](const AXValue& value) {
+            ++uses;
+            lent = sim::valueJson(desktop->state().desktop, value);
+          });
+      EXPECT_EQ(lendResult, copyResult) << attribute;
+      ASSERT_EQ(uses, copyResult == kAXSuccess && copied ? 1 : 0) << attribute;
+      if (uses == 1) {
+        EXPECT_EQ(lent, sim::valueJson(desktop->state().desktop, *copied)) << attribute;
+      }
+    }
+  }
+}
+
 TEST(SimAccessibility, ActionNamesAndBoundsForRange) {
   auto desktop = SimDesktop::fromText(R"({"applications": [{"pid": 5, "element": {"children": [
     {"actions": ["AXPress"]}, {"actionNamesFail": true, "boundsForRange": "fail"},
