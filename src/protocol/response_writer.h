@@ -5,6 +5,7 @@
 // document with it.
 #pragma once
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
@@ -64,6 +65,13 @@ inline uint64_t wordHasEscapedPrintable(uint64_t word) {
          zeroByte(word ^ (kEachByte * '/'));
 }
 
+// 1 for the bytes the short path writes after a backslash: '"', '\\' and '/'.
+inline constexpr std::array<uint8_t, 256> kTakesBackslash = [] {
+  std::array<uint8_t, 256> table{};
+  table['"'] = table['\\'] = table['/'] = 1;
+  return table;
+}();
+
 // The longest string written by the short path; longer ones are escaped on their own.
 constexpr size_t kShortString = 64;
 // The room the short path needs: quotes, a two-byte escape for every byte, and the padding of
@@ -82,7 +90,7 @@ inline char* putShortString(char* d, std::string_view text) {
   const auto putBytes = [&d](const char* bytes, size_t count) {
     for (size_t k = 0; k < count; ++k) {
       const char c = bytes[k];
-      const size_t escaped = c == '"' || c == '\\' || c == '/';
+      const size_t escaped = kTakesBackslash[static_cast<unsigned char>(c)];
       d[0] = '\\';
       d[escaped] = c;
       d += 1 + escaped;
