@@ -284,9 +284,10 @@ def main():
                                     "met" if to_floor <= GOAL_FLOOR_RATIO else "MISSED",
                                     GOAL_PYTHON_RATIO, to_python,
                                     "met" if to_python >= GOAL_PYTHON_RATIO else "MISSED"))
-        print("       helper vs the floor through a pipe as wide as the helper's (floor-wide): "
-              "%.2fx %s" % (to_wide_floor,
-                            "met" if to_wide_floor <= GOAL_FLOOR_RATIO else "MISSED"))
+        print("stricter, beside the goals: helper vs the floor through a pipe as wide as the "
+              "helper's (floor-wide): %.2fx (%s %.0fx)" % (
+                  to_wide_floor, "within" if to_wide_floor <= GOAL_FLOOR_RATIO else "beyond",
+                  GOAL_FLOOR_RATIO))
 
         one_observe = request_line(1)
         readiness = json.dumps({"id": "1", "method": "readiness"}) + "\n"
