@@ -66,31 +66,21 @@ bool FdLineSource::readLine(std::string& line) {
   }
 }
 
-void FdByteSink::writeAll(std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      if (wouldBlock(errno)) {
-        waitUntilReady(fd_, POLLOUT);
-        continue;
-      }
-      return;  // the reader is gone; nothing else can be done with this response
-    }
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-}
+void FdByteSink::writeAll(std::string_view bytes) { writeAllOf({&bytes, 1}); }
 
 void FdByteSink::writeAllOf(std::span<const std::string_view> pieces) {
   constexpr size_t kMostPieces = 8;
-  while (!pieces.empty()) {
+  size_t next = 0;     // the first piece not yet written whole
+  size_t written = 0;  // bytes of it already written
+  while (next < pieces.size()) {
     iovec vectors[kMostPieces];
     size_t count = 0;
-    for (; count < pieces.size() && count < kMostPieces; ++count) {
-      vectors[count].iov_base = const_cast<char*>(pieces[count].data());
-      vectors[count].iov_len = pieces[count].size();
+    for (size_t i = next; i < pieces.size() && count < kMostPieces; ++i, ++count) {
+      const std::string_view rest = pieces[i].substr(i == next ? written : 0);
+      vectors[count].iov_base = const_cast<char*>(rest.data());
+      vectors[count].iov_len = rest.size();
     }
-    ssize_t n = ::writev(fd_, vectors, static_cast<int>(count));
+    const ssize_t n = ::writev(fd_, vectors, static_cast<int>(count));
     if (n < 0) {
       if (errno == EINTR) continue;
       if (wouldBlock(errno)) {
@@ -99,15 +89,10 @@ void FdByteSink::writeAllOf(std::span<const std::string_view> pieces) {
       }
       return;  // the reader is gone; nothing else can be done with this response
     }
-    // Whole pieces written are done; a piece written in part is finished on its own.
-    auto written = static_cast<size_t>(n);
-    while (!pieces.empty() && written >= pieces.front().size()) {
-      written -= pieces.front().size();
-      pieces = pieces.subspan(1);
-    }
-    if (written > 0) {
-      writeAll(pieces.front().substr(written));
-      pieces = pieces.subspan(1);
+    written += static_cast<size_t>(n);
+    while (next < pieces.size() && written >= pieces[next].size()) {
+      written -= pieces[next].size();
+      ++next;
     }
   }
 }

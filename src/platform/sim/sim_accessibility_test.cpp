@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/forwarding_accessibility.h"
 #include "platform/sim/element_model.h"
 #include "platform/sim/sim_desktop.h"
 #include "platform/sim/sim_state.h"
@@ -135,41 +136,9 @@ TEST_F(SimAccessibilityTest, PerformAppliesTheActionsChangesOnTime) {
 
 // Every call goes to the simulator except a lent read, which takes the interface's default: a
 // backend that only copies.
-class CopyingOnly : public Accessibility {
+class CopyingOnly : public ForwardingAccessibility {
  public:
-  explicit CopyingOnly(Accessibility& inner) : inner_(inner) {}
-  bool isProcessTrusted() override { return inner_.isProcessTrusted(); }
-  void promptForTrust() override { inner_.promptForTrust(); }
-  Element applicationElement(int32_t pid) override { return inner_.applicationElement(pid); }
-  AXResult copyAttributeValue(const Element& element, std::string_view attribute,
-                              std::optional<AXValue>& value) override {
-    return inner_.copyAttributeValue(element, attribute, value);
-  }
-  AXResult setAttributeValue(const Element& element, std::string_view attribute,
-                             const AXValue& value) override {
-    return inner_.setAttributeValue(element, attribute, value);
-  }
-  AXResult isAttributeSettable(const Element& element, std::string_view attribute,
-                               bool& settable) override {
-    return inner_.isAttributeSettable(element, attribute, settable);
-  }
-  AXResult copyActionNames(const Element& element, std::optional<AXValue>& names) override {
-    return inner_.copyActionNames(element, names);
-  }
-  AXResult performAction(const Element& element, std::string_view action) override {
-    return inner_.performAction(element, action);
-  }
-  AXResult copyParameterizedAttributeValue(const Element& element, std::string_view attribute,
-                                           const AXValue& parameter,
-                                           std::optional<AXValue>& value) override {
-    return inner_.copyParameterizedAttributeValue(element, attribute, parameter, value);
-  }
-  bool isSameElement(const Element& a, const Element& b) override {
-    return inner_.isSameElement(a, b);
-  }
-
- private:
-  Accessibility& inner_;
+  using ForwardingAccessibility::ForwardingAccessibility;
 };
 
 TEST_F(SimAccessibilityTest, ALentValueIsTheCopiedOneAndAbsenceOrFailureLendsNothing) {
