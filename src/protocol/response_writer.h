@@ -225,9 +225,14 @@ class JsonWriter {
   void key() {
     constexpr size_t size = sizeof(name.wire);
     char* const d = room(size);
-    const size_t skip = needsComma_ ? 0 : 1;
-    std::memcpy(d, name.wire + skip, size);
-    at_ = d + size - skip;
+    // Two copies of known sizes: one of a varying size would not be inlined.
+    if (needsComma_) {
+      std::memcpy(d, name.wire, size);
+      at_ = d + size;
+    } else {
+      std::memcpy(d, name.wire + 1, size - 1);
+      at_ = d + size - 1;
+    }
     needsComma_ = false;
   }
   // A key whose text is known only at run time (a document's), escaped as strings are.
