@@ -162,11 +162,6 @@ QueltDesktopControlHelper::ResponseLine QueltDesktopControlHelper::respond(
                  buffer)});
 }
 
-void QueltDesktopControlHelper::handle(std::string_view line, ByteSink& output) {
-  ResponseBuffers buffers;
-  output.writeAllOf(respond(line, buffers).pieces());
-}
-
 void QueltDesktopControlHelper::run(LineSource& input, ByteSink& output) {
   std::string line;
   ResponseBuffers buffers;
