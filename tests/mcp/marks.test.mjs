@@ -1,7 +1,9 @@
-// Set-of-marks: the annotated screenshot differs from the plain one only where marks are drawn.
+// Set-of-marks: the annotated screenshot differs from the plain one only where marks are drawn,
+// and every mark drawn can be read back from its label's digits.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { connect, decodePng } from './harness.mjs';
+import { join } from 'node:path';
+import { connect, decodePng, here } from './harness.mjs';
 
 let session;
 before(async () => (session = await connect()));
@@ -11,6 +13,61 @@ const imageOf = (result) => decodePng(result.content.find((c) => c.type === 'ima
 
 function nodes(tree) {
   return [tree, ...tree.children.flatMap(nodes)];
+}
+
+// The labels' 5 x 7 digits (the leftmost pixel in bit 4), white on a dark backing box, each
+// font pixel drawn as zoom x zoom image pixels.
+const glyphs = [
+  [0b01110, 0b10001, 0b10011, 0b10101, 0b11001, 0b10001, 0b01110],
+  [0b00100, 0b01100, 0b00100, 0b00100, 0b00100, 0b00100, 0b01110],
+  [0b01110, 0b10001, 0b00001, 0b00010, 0b00100, 0b01000, 0b11111],
+  [0b11110, 0b00001, 0b00001, 0b01110, 0b00001, 0b00001, 0b11110],
+  [0b00010, 0b00110, 0b01010, 0b10010, 0b11111, 0b00010, 0b00010],
+  [0b11111, 0b10000, 0b11110, 0b00001, 0b00001, 0b10001, 0b01110],
+  [0b00110, 0b01000, 0b10000, 0b11110, 0b10001, 0b10001, 0b01110],
+  [0b11111, 0b00001, 0b00010, 0b00100, 0b01000, 0b01000, 0b01000],
+  [0b01110, 0b10001, 0b10001, 0b01110, 0b10001, 0b10001, 0b01110],
+  [0b01110, 0b10001, 0b10001, 0b01111, 0b00001, 0b00010, 0b01100],
+];
+const ink = [255, 255, 255];
+const backing = [20, 20, 24];
+
+// Every number written on the image: digits one font pixel apart make one number.
+function readLabels(image, zoom) {
+  const is = (x, y, colour) => {
+    const i = (y * image.width + x) * 4;
+    return image.rgba[i] === colour[0] && image.rgba[i + 1] === colour[1] && image.rgba[i + 2] === colour[2];
+  };
+  const cellIs = (left, top, colour) => {
+    for (let y = top; y < top + zoom; y++) for (let x = left; x < left + zoom; x++) if (!is(x, y, colour)) return false;
+    return true;
+  };
+  const digitAt = (left, top) => {
+    if (left < 0 || top < 0 || left + 5 * zoom > image.width || top + 7 * zoom > image.height) return -1;
+    for (let digit = 0; digit < 10; digit++) {
+      let match = true;
+      for (let row = 0; row < 7 && match; row++) {
+        for (let column = 0; column < 5 && match; column++) {
+          const on = glyphs[digit][row] & (1 << (4 - column));
+          match = cellIs(left + column * zoom, top + row * zoom, on ? ink : backing);
+        }
+      }
+      if (match) return digit;
+    }
+    return -1;
+  };
+  const advance = 6 * zoom;
+  const numbers = [];
+  for (let y = 0; y + 7 * zoom <= image.height; y++) {
+    for (let x = 0; x + 5 * zoom <= image.width; x++) {
+      if (!is(x, y, ink) && !is(x, y, backing)) continue;
+      if (digitAt(x, y) < 0 || digitAt(x - advance, y) >= 0) continue;
+      let number = 0;
+      for (let at = x, digit; (digit = digitAt(at, y)) >= 0; at += advance) number = number * 10 + digit;
+      numbers.push(number);
+    }
+  }
+  return numbers.sort((a, b) => a - b);
 }
 
 test('the annotated capture differs inside the nodes\' rectangles and nowhere outside them', async () => {
@@ -42,8 +99,10 @@ test('the annotated capture differs inside the nodes\' rectangles and nowhere ou
   assert.ok(differs(submit.x + 3, submit.y + 3));
   assert.ok(!differs(submit.x + submit.width / 2, submit.y + submit.height / 2));
   assert.ok(changedInside > 0);
-  // The node cut off by the display edge is drawn up to the edge.
-  assert.ok(differs(600, 360));
+  // The static text at 560,360 lies wholly outside its window (100,80 400x240): not drawn.
+  assert.ok(!differs(600, 360));
+  assert.ok(!differs(560, 370));
+  assert.deepEqual(readLabels(b, 2), [1, 2, 3, 4, 5]);
 });
 
 test('a large capture is scaled down to imageMaxSize, with its scale reported', async () => {
@@ -54,4 +113,38 @@ test('a large capture is scaled down to imageMaxSize, with its scale reported', 
     result.structuredContent.screenCapture.scale], [160, 100, 4]);
   const full = await session.client.callTool({ name: 'observe', arguments: { includeScreenCapture: true, imageMaxSize: 0 } });
   assert.deepEqual([imageOf(full).width, full.structuredContent.screenCapture.scale], [640, 1]);
+});
+
+test('on a busy window every drawn mark is read back from its label, and only those', async () => {
+  const orders = await connect(join(here, 'orders-desktop.json'));
+  try {
+    const plain = await orders.client.callTool({ name: 'observe', arguments: { includeScreenCapture: true } });
+    const marked = await orders.client.callTool({ name: 'observe', arguments: { annotate: true } });
+    const all = nodes(marked.structuredContent.accessibilityTree);
+    assert.equal(all.length, 76);
+    // Not drawn: the nameless toolbar, list and rows (containers that take no action), the
+    // button with no size and the text beside the window.
+    const bare = new Set(['toolbar', 'list', 'hidden', 'offscreen']);
+    const pathOf = (n) => n.id.split(':')[2];
+    const labelOf = new Map([['focused-window/0', 'toolbar'], ['focused-window/1', 'list'],
+      ['focused-window/3', 'hidden'], ['focused-window/4', 'offscreen']]);
+    const rowPath = /^focused-window\/1\/\d+$/;
+    const expected = all.filter((n) => !bare.has(labelOf.get(pathOf(n))) && !rowPath.test(pathOf(n)))
+      .map((n) => n.mark).sort((x, y) => x - y);
+    assert.equal(expected.length, 76 - 4 - 20);
+    const image = imageOf(marked);
+    assert.deepEqual(readLabels(image, 2), expected);
+
+    // The search field runs past the display's right edge: drawn up to it. The list's left edge
+    // (no rectangle for it or its rows) is left as it was.
+    const before = imageOf(plain);
+    const differs = (x, y) => {
+      const i = (y * before.width + x) * 4;
+      return before.rgba.compare(image.rgba, i, i + 4, i, i + 4) !== 0;
+    };
+    assert.ok(differs(799, 110));
+    for (let y = 110; y < 490; y++) assert.ok(!differs(110, y), `list edge at 110,${y}`);
+  } finally {
+    await orders.close();
+  }
 });
