@@ -25,9 +25,9 @@ run_step() {
 if [[ ! -f build/build.ninja ]]; then
   cat >&2 <<'EOF'
 First run: installing the Debian packages takes a few minutes on a fresh machine, and the
-first build compiles about 180 files, which takes 5 to 10 minutes on 4 cores (each compile
-needs about half a gigabyte; the build runs as many at once as memory allows). Later runs
-rebuild only what changed and take seconds.
+first build compiles about 180 files: about 4 minutes with 4 cores free, up to 10 on a small
+or busy machine (each compile needs about half a gigabyte; the build runs as many at once as
+memory allows). Later runs rebuild only what changed and take seconds.
 EOF
 fi
 
