@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <optional>
 
+#include "observation/attribute_readers.h"
 #include "observation/node_sink.h"
+#include "observation/tree_snapshot.h"
 
 namespace quelt::mcp {
 namespace {
@@ -43,8 +45,9 @@ class ElementKeepingTreeBuilder : public NodeSink {
 
 ObservedTree observeTree(QueltDesktopControlHelper& helper, int32_t pid, int64_t maxNodes) {
   ElementKeepingTreeBuilder builder;
-  helper.walkTree(helper.treeRoot(pid), pid, "focused-window",
-                  std::clamp(maxNodes, kMinMaxNodes, kMaxMaxNodes), builder);
+  Accessibility& ax = helper.platform().accessibility;
+  walkTree(ax, treeRoot(ax, pid), pid, "focused-window",
+           std::clamp(maxNodes, kMinMaxNodes, kMaxMaxNodes), builder);
   return builder.take();
 }
 
