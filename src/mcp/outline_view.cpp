@@ -57,27 +57,35 @@ std::string quoted(const std::string& text) {
 
 }  // namespace
 
+std::optional<OutlineRange> outlineRange(const MarkedObservation& observation,
+                                         const OutlineFilter& filter) {
+  const std::vector<MarkedNode>& nodes = observation.nodes;
+  OutlineRange range;
+  if (nodes.empty()) return range;
+  if (filter.rootMark) {
+    for (size_t i = 0; i < nodes.size(); ++i) {
+      if (nodes[i].mark == *filter.rootMark) return OutlineRange{i, subtreeEnd(nodes, i), false};
+    }
+    return std::nullopt;
+  }
+  if (std::optional<size_t> document = focusedDocument(nodes)) {
+    return OutlineRange{*document, subtreeEnd(nodes, *document), true};
+  }
+  return OutlineRange{0, nodes.size(), false};
+}
+
 std::optional<OutlineView> selectOutline(const MarkedObservation& observation,
                                          const OutlineFilter& filter) {
   const std::vector<MarkedNode>& nodes = observation.nodes;
+  const std::optional<OutlineRange> range = outlineRange(observation, filter);
+  if (!range) return std::nullopt;
   OutlineView view;
   if (nodes.empty()) return view;
-  size_t root = 0;
-  if (filter.rootMark) {
-    bool found = false;
-    for (size_t i = 0; i < nodes.size() && !found; ++i) {
-      if (nodes[i].mark == *filter.rootMark) {
-        root = i;
-        found = true;
-      }
-    }
-    if (!found) return std::nullopt;
-  } else if (std::optional<size_t> document = focusedDocument(nodes)) {
-    root = *document;
-    view.document = document;
+  const size_t root = range->first, end = range->end;
+  if (range->document) {
+    view.document = root;
+    view.leftOutFrame = nodes.size() - (end - root);
   }
-  const size_t end = subtreeEnd(nodes, root);
-  if (view.document) view.leftOutFrame = nodes.size() - (end - root);
 
   const std::optional<QueryMatch> matches =
       filter.query ? std::optional<QueryMatch>(*filter.query) : std::nullopt;

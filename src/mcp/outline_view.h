@@ -29,8 +29,18 @@ struct OutlineView {
   bool whole = true;  // every node is shown
 };
 
-// None when rootMark names no node of the observation. interactiveOnly reads the nodes'
-// interactive, absent counting as false.
+// The nodes the view is taken from, as indices [first, end): the rootMark's subtree, else the
+// focused page's, else the whole tree. None when rootMark names no node of the observation.
+struct OutlineRange {
+  size_t first = 0;
+  size_t end = 0;
+  bool document = false;  // first is the page, chosen for the agent
+};
+std::optional<OutlineRange> outlineRange(const MarkedObservation& observation,
+                                         const OutlineFilter& filter);
+
+// None when rootMark names no node of the observation. interactiveOnly reads the interactive of
+// the range's nodes, absent counting as false.
 std::optional<OutlineView> selectOutline(const MarkedObservation& observation,
                                          const OutlineFilter& filter);
 
