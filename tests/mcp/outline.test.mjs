@@ -53,6 +53,8 @@ test('query keeps the matching elements and their ancestors, letter case ignored
   const fields = await call('observe', { query: 'textfield', rootMark: 1 });
   assert.deepEqual(lines(fields).slice(1).map((l) => l.trim().split(' ')[0]),
     ['[1]', '[2]', '[6]', '[16]', '[17]', '[19]', '[21]', '[23]']);
+  const empty = await call('observe', { query: '' });
+  assert.equal(lines(empty)[0], 'Browser, window "Example - Browser" (process 700): 25 elements, 9 shown');
   const none = await call('observe', { query: 'no such text' });
   assert.match(textOf(none), /0 shown[^\n]*\n[^\n]*\nNo element matches\.\n$/);
 });
