@@ -26,6 +26,15 @@ def refusals(errors):
     return [line for line in errors.splitlines() if "not opening the bus address" in line]
 
 
+def wait_active_window(window):
+    """Until the window manager has made that X window the active one."""
+    def active():
+        shown = subprocess.run(["xprop", "-root", "_NET_ACTIVE_WINDOW"], capture_output=True,
+                               text=True).stdout
+        return shown.strip().endswith(f"0x{window:x}")
+    harness.deadline_poll(active, 10, what=f"window 0x{window:x} active")
+
+
 class Listener:
     """A socket that listens and records what each connection sends; it never answers."""
 
@@ -124,26 +133,30 @@ class BusAddresses(HostileCase):
     """Only a unix: socket that the application's own process serves is opened."""
 
     def observe_fake_answering(self, address):
-        app, ready = self.start_fake("--window", "--title", "Fake", "--button", "OK",
-                                     "--address", address)
+        """What the helper wrote to stderr while it observed a fake application answering
+        GetApplicationBusAddress with this address twice; the titles it observed."""
+        _, ready = self.start_fake("--window", "--title", "Fake", "--button", "OK",
+                                   "--address", address)
         helper = self.start_helper()
         helper.result("request-permissions")
-        observation = self.observe_in_front(helper, ready["pid"])
-        # The bus daemon serves the application instead: its tree is all there.
-        self.assertIn("OK", self.titles(observation))
         self.observe_in_front(helper, ready["pid"])
+        titles = self.titles(self.observe_in_front(helper, ready["pid"]))
         status, errors = helper.close_reading_stderr()
         self.assertEqual(status, 0)
-        return app, errors
+        return titles, errors
+
+    def assert_served_by_the_bus(self, titles):
+        self.assertIn("OK", titles, "the bus daemon serves the application instead")
 
     def test_a_unixexec_address_runs_nothing(self):
         directory = tempfile.mkdtemp(prefix="quelt-unixexec-")
         self.addCleanup(os.rmdir, directory)
         marker = os.path.join(directory, "ran")
         self.addCleanup(lambda: os.path.exists(marker) and os.unlink(marker))
-        _, errors = self.observe_fake_answering(
+        titles, errors = self.observe_fake_answering(
             f"unixexec:path=/bin/sh,argv0=sh,argv1=-c,argv2=touch%20{marker}")
         self.assertFalse(os.path.exists(marker), "the helper ran the application's command")
+        self.assert_served_by_the_bus(titles)
         lines = refusals(errors)
         self.assertEqual(len(lines), 1, errors)
         self.assertIn("only unix: sockets are opened", lines[0])
@@ -152,17 +165,20 @@ class BusAddresses(HostileCase):
     def test_a_tcp_address_is_never_connected(self):
         listener = Listener(socket.AF_INET, ("127.0.0.1", 0))
         self.addCleanup(listener.close)
-        _, errors = self.observe_fake_answering(f"tcp:host=127.0.0.1,port={listener.address[1]}")
+        titles, errors = self.observe_fake_answering(
+            f"tcp:host=127.0.0.1,port={listener.address[1]}")
         self.assertFalse(listener.has_pending_connection(), "the helper connected over TCP")
+        self.assert_served_by_the_bus(titles)
         self.assertEqual(len(refusals(errors)), 1, errors)
 
     def test_a_socket_of_another_process_is_left_before_anything_is_sent(self):
         listener = Listener().accept_in_background()
         self.addCleanup(listener.close)
-        _, errors = self.observe_fake_answering(f"unix:path={listener.address}")
+        titles, errors = self.observe_fake_answering(f"unix:path={listener.address}")
         with listener.lock:
             self.assertEqual(set(listener.received), {b""} if listener.received else set(),
                              "the helper talked to a socket the application does not serve")
+        self.assert_served_by_the_bus(titles)
         lines = refusals(errors)
         self.assertEqual(len(lines), 1, errors)
         self.assertIn(f"its socket is served by process {os.getpid()}", lines[0])
@@ -218,11 +234,11 @@ class BusAddresses(HostileCase):
                                    "--address", f"unix:path={listener.address}")
         helper = self.start_helper()
         helper.result("request-permissions")
+        wait_active_window(ready["window"])
         started = time.monotonic()
         observation = helper.result("observe", {}, timeout=ANSWER_WITHIN + 5)
         self.assertLess(time.monotonic() - started, ANSWER_WITHIN)
-        if observation.get("foregroundProcessId") != ready["pid"]:
-            observation = self.observe_in_front(helper, ready["pid"])
+        self.assertEqual(observation["foregroundProcessId"], ready["pid"])
         self.assertIn("OK", self.titles(self.observe_in_front(helper, ready["pid"])))
         helper.close_cleanly()
 
@@ -260,10 +276,7 @@ class WindowOwners(HostileCase):
         self.assertEqual(observation.get("windowTitle"), "Bank")
         _, impostor = self.start_fake("--no-atspi", "--window", "--title", "Bank",
                                       "--claim-pid", str(ready["pid"]))
-        harness.deadline_poll(
-            lambda: f"0x{impostor['window']:x}" in subprocess.run(
-                ["xprop", "-root", "_NET_ACTIVE_WINDOW"], capture_output=True, text=True).stdout,
-            10, what="the impostor's window active")
+        wait_active_window(impostor["window"])
         response = helper.act(observation, {"kind": "key-press", "keys": ["ENTER"]})
         self.assertFalse(response["ok"], response)
         self.assertEqual(response["error"], "action rejected: foreground application changed")
