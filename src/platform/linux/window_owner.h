@@ -10,7 +10,7 @@ namespace quelt {
 
 // What the X server says of the client that made a window.
 struct ServerClientProcess {
-  bool asked = false;          // the server has X-Resource 1.2 and answered
+  bool asked = false;          // the server has X-Resource 1.2 (whether it answered or not)
   std::optional<int32_t> pid;  // the client's process; none for a client it knows none of
 };
 

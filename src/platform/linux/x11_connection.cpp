@@ -174,11 +174,16 @@ ServerClientProcess X11Connection::clientProcess(X11Window window) {
                  XResQueryVersion(d, &major, &minor) && (major > 1 || (major == 1 && minor >= 2));
   }
   if (!*clientIds_) return answer;
+  // From here on the server decides: a question it did not answer names no process, and
+  // the window's own claim is not taken instead.
+  answer.asked = true;
   XResClientIdSpec spec{window, XRES_CLIENT_ID_PID_MASK};
   long count = 0;
   XResClientIdValue* ids = nullptr;
-  if (XResQueryClientIds(d, 1, &spec, &count, &ids) != Success || broken_) return answer;
-  answer.asked = true;
+  if (XResQueryClientIds(d, 1, &spec, &count, &ids) != Success || broken_) {
+    if (ids) XResClientIdsDestroy(count, ids);
+    return answer;
+  }
   for (long i = 0; i < count; ++i) {
     const pid_t pid = XResGetClientPid(&ids[i]);
     if (pid > 0) answer.pid = static_cast<int32_t>(pid);
