@@ -7,6 +7,7 @@ what was done to it, one JSON object per line on standard output:
                                        registered (window: its X window, or null)
   {"pressed": LABEL, "direct": BOOL}   a button's action ran (direct: over its own connection)
   {"direct": "connected"}              a peer connected to the socket it serves
+  {"pong": true}                       org.quelt.FakeApplication.Ping was called on its root
 
 Its tree: the application, one frame (SHOWING and ACTIVE) titled --title, and a push button
 for each --button, then each --foreign-child reference (BUS PATH, an element of another
@@ -35,6 +36,9 @@ ROLE_APPLICATION, ROLE_FRAME, ROLE_PUSH_BUTTON = 75, 23, 43
 STATE_ACTIVE, STATE_ENABLED, STATE_FOCUSABLE = 1, 8, 11
 STATE_SENSITIVE, STATE_SHOWING, STATE_VISIBLE = 24, 25, 30
 FRAME_RECT = (100, 100, 400, 300)
+# A test's own call: answered after everything asked before it, so that a report it makes
+# follows every report of those.
+PING_INTERFACE = "org.quelt.FakeApplication"
 
 
 def report(**state):
@@ -137,6 +141,10 @@ def handle(tree, connection, message, direct):
     if interface == "org.freedesktop.DBus.Peer" or not tree.known(path):
         return dbus.lowlevel.HANDLER_RESULT_NOT_YET_HANDLED
     reply = dbus.lowlevel.MethodReturnMessage(message)
+    if interface == PING_INTERFACE and member == "Ping":
+        report(pong=True)
+        connection.send_message(reply)
+        return dbus.lowlevel.HANDLER_RESULT_HANDLED
 
     def fail(name="org.freedesktop.DBus.Error.UnknownMethod"):
         connection.send_message(dbus.lowlevel.ErrorMessage(message, name, member))

@@ -125,6 +125,13 @@ class HostileCase(unittest.TestCase):
             return observation if observation.get("foregroundProcessId") == pid else None
         return harness.deadline_poll(front, 15, interval=0.1, what=f"process {pid} in front")
 
+    def presses(self, app, bus_name):
+        """Every press the application reported, up to now: its answer to a ping comes after
+        any call the helper made of it before."""
+        self.bus.call(bus_name, harness.ROOT_PATH, "org.quelt.FakeApplication", "Ping")
+        app.wait_report(lambda r: r.get("pong"), what="the answer to a ping")
+        return [r for r in app.seen if "pressed" in r]
+
     def titles(self, observation):
         return [node.get("title") for node in nodes(observation["accessibilityTree"])]
 
@@ -262,8 +269,7 @@ class ForeignElements(HostileCase):
             "elementId": foreign_id, "role": "AXButton", "title": "Pay"}})
         self.assertFalse(response["ok"], response)
         self.assertEqual(response["error"], "action rejected: element no longer exists")
-        time.sleep(0.5)  # a press would have been reported by now; none may come
-        self.assertEqual([r for r in victim.drain() if "pressed" in r], [])
+        self.assertEqual(self.presses(victim, victim_ready["bus"]), [])
         helper.close_cleanly()
 
 
@@ -285,7 +291,7 @@ class WindowOwners(HostileCase):
                                             "target": harness.target(send)})
         self.assertEqual(response["error"], "action rejected: foreground application changed")
         self.assertEqual(helper.observe()["foregroundProcessId"], impostor["pid"])
-        self.assertEqual([r for r in victim.drain() if "pressed" in r], [])
+        self.assertEqual(self.presses(victim, ready["bus"]), [])
         helper.close_cleanly()
 
 
