@@ -92,7 +92,8 @@ def main():
                if t in result["tools"]]
         print(f"{name}: new tools listed: {', '.join(new) or 'none'}")
         for task in result["tasks"]:
-            print(f"  {task['name']}: {task['sequence']}")
+            print(f"  {task['name']}: {task['sequence']} "
+                  f"({task.get('textRead', 0)} characters read)")
             for why in task.get("fallbacks") or []:
                 print(f"    fallback: {why}")
             for seen in task.get("verified") or []:

@@ -78,16 +78,18 @@ const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 class Agent {
   constructor(client, tools) {
     this.client = client;
-    this.tools = tools;
+    this.tools = tools; // name -> the properties of its inputSchema
     this.task = null;
+    this.latest = [];
   }
 
-  has(tool) {
-    return this.tools.has(tool);
+  has(tool, argument) {
+    const properties = this.tools.get(tool);
+    return !!properties && (argument === undefined || argument in properties);
   }
 
   begin(name) {
-    this.task = { name, calls: [], waiting: 0, shell: [], fallbacks: [], notes: [] };
+    this.task = { name, calls: [], waiting: 0, chars: 0, shell: [], fallbacks: [], notes: [] };
     return this.task;
   }
 
@@ -96,8 +98,16 @@ class Agent {
     const result = await this.client.callTool({ name, arguments: args }, undefined,
       { timeout: 90000 });
     this.task.calls.push({ tool: name, ms: Date.now() - started, error: !!result.isError });
+    this.task.chars += textOf(result).length;
+    // The outline the model read last (an observe's, or an action's with observeAfter) is the
+    // one it picks its next target from.
+    const nodes = result.isError ? [] : parseOutline(textOf(result));
+    if (nodes.length) this.latest = nodes;
     if (kVerbose) {
-      const shown = name === 'type_keys' || name === 'key_press' ? { ...args, text: '…', keys: '…' } : args;
+      // What is typed as keys may be a password: never printed.
+      const shown = { ...args };
+      if (name === 'type_keys') shown.text = '…';
+      if (name === 'key_press') shown.keys = '…';
       console.log(`→ ${name} ${JSON.stringify(shown)}${result.isError ? ' (error)' : ''}\n` +
         textOf(result).split('\n').slice(0, 60).map((l) => `    ${l}`).join('\n'));
     }
@@ -120,6 +130,9 @@ class Agent {
 
   // An observation; the nodes a model reads in its outline.
   async observe(args = {}) {
+    // Where observe can wait for the screen to settle, a model asks it to: an application
+    // that is still drawing is not read half-way.
+    if (this.has('observe', 'wait_for_settle')) args = { wait_for_settle: true, ...args };
     const result = await this.call('observe', args);
     if (result.isError) return { result, nodes: [], text: textOf(result) };
     const text = textOf(result);
@@ -148,33 +161,32 @@ class Agent {
     }
   }
 
-  // An action on an element picked from the latest outline. A refusal that says to observe
-  // again is what a model follows: observe, find the element again by what it is, retry.
+  // An action on the element of the latest outline that pick() chooses. A refusal of what
+  // changed since that observation is what a model follows: observe, find the element again
+  // by what it is, retry.
   async act(tool, pick, args, what) {
-    let seen = null;
     for (let attempt = 0; ; attempt++) {
-      const node = seen ? pick(seen.nodes) : pick(null);
-      if (!node) throw new Error(`${what} is not in the outline:\n${seen?.text ?? ''}`);
+      const node = this.latest.find(pick);
+      if (!node) throw new Error(`${what} is not in the latest outline`);
       const result = await this.call(tool, { mark: node.mark, ...args });
       if (!result.isError) return result;
-      // A refusal of what changed since the observation: a model looks again and retries.
       const text = textOf(result);
       if (attempt >= 2 || !/observe|rejected/i.test(text)) {
         throw new Error(`${tool} on ${what} failed: ${text}`);
       }
       this.note(`${tool} on ${what} refused ("${text.replace(/\s+/g, ' ')}"); observed again`);
-      seen = await this.observe();
+      await this.observe();
     }
   }
 }
 
 const find = (nodes, test) => nodes?.find(test);
 // The outline's first line names the window in front: `App, window "Title" (process N): ...`.
-const inWindow = (look, title) => look.text.split('\n')[0].includes(`window ${JSON.stringify(title)}`);
-const byRole = (role, title) => (n) => n.role === role && (title === undefined || n.title === title);
+const inWindow = (look, title) =>
+  look.text.split('\n')[0].includes(`window ${JSON.stringify(title)}`);
+const byRole = (role, title) => (n) =>
+  n.role === role && (title === undefined || n.title === title);
 
-// The outline an observeAfter carries, after the action's own text.
-const outlineAfter = (result) => parseOutline(textOf(result));
 
 // ---------------------------------------------------------------------------------------------
 // The desktop the agent finds: desktop entries of the three applications, each started through
@@ -287,7 +299,8 @@ async function startPageServer() {
 
 // The browser's command line and profile, as the browser form cases start it.
 function browserArgv(kind, url, profile) {
-  const code = `import json, sys; sys.path.insert(0, ${JSON.stringify(here)}); import form_cases; ` +
+  const code = `import json, sys; sys.path.insert(0, ${JSON.stringify(here)}); ` +
+    'import form_cases; ' +
     `print(json.dumps(form_cases.${kind}_argv(sys.argv[1], sys.argv[2], sys.argv[3])))`;
   const executable = kind === 'firefox' ? 'firefox-esr' : 'chromium';
   const which = spawnSync('sh', ['-c', `command -v ${executable}`], { encoding: 'utf8' });
@@ -376,23 +389,22 @@ const TASKS = {
     await startApplication(agent, desktop, 'gtk');
     const name = byRole('AXTextField', 'Name');
     const remember = byRole('AXCheckBox', 'Remember me');
-    const seen = await agent.observeUntil(
-      (nodes, look) => inWindow(look, 'Quelt Fixture') && find(nodes, name) && find(nodes, remember),
+    await agent.observeUntil(
+      (nodes, look) =>
+        inWindow(look, 'Quelt Fixture') && find(nodes, name) && find(nodes, remember),
       'the Name field and Remember me', { windowTitle: 'Quelt Fixture' });
-    await agent.act('click', (nodes) => find(nodes ?? seen.nodes, remember), {}, 'Remember me');
-    let after;
+    await agent.act('click', remember, {}, 'Remember me');
     if (agent.has('type_keys')) {
       // Typed as keys, the line break is the Enter that submits.
-      after = await agent.act('type_keys', (nodes) => find(nodes ?? seen.nodes, name),
-        { text: `${NAME}\n`, observeAfter: true }, 'the Name field');
+      await agent.act('type_keys', name, { text: `${NAME}\n`, observeAfter: true },
+        'the Name field');
     } else {
       agent.fallback('no type_keys tool: type_text, then a click and Return to submit');
-      await agent.act('type_text', (nodes) => find(nodes ?? seen.nodes, name), { text: NAME },
-        'the Name field');
-      await agent.act('click', (nodes) => find(nodes ?? seen.nodes, name), {}, 'the Name field');
-      after = await agent.call('key_press', { keys: ['RETURN'], observeAfter: true });
+      await agent.act('type_text', name, { text: NAME }, 'the Name field');
+      await agent.act('click', name, {}, 'the Name field');
+      await agent.call('key_press', { keys: ['RETURN'], observeAfter: true });
     }
-    const nodes = outlineAfter(after);
+    const nodes = agent.latest;
     const shown = find(nodes, name)?.value === NAME;
     const checkedShown = find(nodes, remember)?.flags.includes('checked');
     await waitReport(() => desktop.reports('gtk'), (r) => r.submitted === NAME,
@@ -410,14 +422,13 @@ const TASKS = {
     const user = byRole('AXTextField', 'User name');
     const password = (n) => n.role === 'AXTextField' && n.title === 'Password';
     const button = byRole('AXButton', 'Log in');
-    const seen = await agent.observeUntil(
+    await agent.observeUntil(
       (nodes, look) => inWindow(look, context.loginWindowTitle) && find(nodes, user) &&
         find(nodes, password) && find(nodes, button),
       'the login form', { windowTitle: context.loginWindowTitle, elementTitle: 'Log in' }, 60);
-    const latest = (pick) => (nodes) => find(nodes ?? seen.nodes, pick);
-    await agent.act('type_text', latest(user), { text: LOGIN_USER }, 'the User name field');
-    await typePassword(agent, latest(password), LOGIN_PASSWORD);
-    const after = await agent.act('click', latest(button), { observeAfter: true }, 'Log in');
+    await agent.act('type_text', user, { text: LOGIN_USER }, 'the User name field');
+    await typePassword(agent, password, LOGIN_PASSWORD);
+    const after = await agent.act('click', button, { observeAfter: true }, 'Log in');
     const page = context.page;
     const report = await waitReport(page.reports, (r) => 'login' in r, 'a login attempt');
     if (report.login !== 'ok') {
@@ -439,42 +450,34 @@ const TASKS = {
     // "In the Quelt Qt Form that is open, choose Courier as the font."
     await switchToApplication(agent, desktop, 'qt');
     const combo = (n) => n.role === 'AXComboBox';
-    let seen = await agent.observeUntil(
+    await agent.observeUntil(
       (nodes, look) => inWindow(look, 'Quelt Qt Form') && find(nodes, combo), 'the Font combo box',
       { windowTitle: 'Quelt Qt Form' });
-    const opened = await agent.act('click', (nodes) => find(nodes ?? seen.nodes, combo),
-      { observeAfter: true }, 'the combo box');
+    await agent.act('click', combo, { observeAfter: true }, 'the combo box');
     // The open list's "Courier", where the outline places it on screen.
     const courier = (n) => n.title === 'Courier' && n.bounds && n.bounds[2] > 0;
-    let nodes = outlineAfter(opened);
-    if (!find(nodes, courier)) {
-      seen = await agent.observe();
-      nodes = seen.nodes;
-    }
+    if (!find(agent.latest, courier)) await agent.observe();
     let chosen = false;
-    if (find(nodes, courier)) {
-      const after = await agent.act('click', (latest) => find(latest ?? nodes, courier),
-        { observeAfter: true }, 'Courier');
-      nodes = outlineAfter(after);
-      chosen = comboShows(nodes, 'Courier');
+    if (find(agent.latest, courier)) {
+      await agent.act('click', courier, { observeAfter: true }, 'Courier');
+      chosen = comboShows(agent.latest, 'Courier');
     }
     if (!chosen) {
       // The click by mark did not take (or the list gave nothing to click): the keyboard, as
       // a model does when the outline fails it. It follows the list's focused item in the
       // outline down to "Courier", then Return.
       agent.fallback('clicking "Courier" by mark did not choose it: Down keys and Return instead');
-      if (!listOpen(nodes)) {
-        const reopened = await agent.act('click', (latest) => find(latest ?? nodes, combo),
-          { observeAfter: true }, 'the combo box');
-        nodes = outlineAfter(reopened);
+      if (!listOpen(agent.latest)) {
+        await agent.act('click', combo, { observeAfter: true }, 'the combo box');
       }
       for (let step = 0; step < 6; step++) {
-        const focused = find(nodes, (n) => n.role === 'AXCell' && n.flags.includes('focused'));
+        const focused = find(agent.latest,
+          (n) => n.role === 'AXCell' && n.flags.includes('focused'));
         if (focused?.title === 'Courier') break;
-        nodes = outlineAfter(await agent.call('key_press', { keys: ['DOWN'], observeAfter: true }));
+        await agent.call('key_press', { keys: ['DOWN'], observeAfter: true });
       }
-      nodes = outlineAfter(await agent.call('key_press', { keys: ['RETURN'], observeAfter: true }));
-      chosen = comboShows(nodes, 'Courier');
+      await agent.call('key_press', { keys: ['RETURN'], observeAfter: true });
+      chosen = comboShows(agent.latest, 'Courier');
     }
     await waitReport(() => desktop.reports('qt'), (r) => r.font === 'Courier',
       'Courier chosen');
@@ -580,7 +583,8 @@ async function main() {
     });
     client = new Client({ name: 'quelt-agent-tasks', version: '1.0.0' });
     await client.connect(transport);
-    const tools = new Set((await client.listTools()).tools.map((t) => t.name));
+    const tools = new Map((await client.listTools()).tools.map(
+      (t) => [t.name, t.inputSchema?.properties ?? {}]));
     const agent = new Agent(client, tools);
 
     // Once per session: a model reads readiness and asks for what is missing (here the
@@ -606,17 +610,20 @@ async function main() {
       results.push(task);
     }
 
-    const listed = [...tools].filter((t) =>
-      ['launch', 'list_applications', 'activate', 'type_keys', 'list_windows'].includes(t));
+    const listed = ['launch', 'list_applications', 'activate', 'type_keys']
+      .filter((t) => tools.has(t));
+    if (agent.has('observe', 'wait_for_settle')) listed.push('observe wait_for_settle');
     console.log(`server: ${server}`);
     console.log(`tools used where present: ${listed.join(', ') || '(none of the new ones)'}`);
     for (const task of results) {
       const status = task.name === 'session' ? '' : task.ok ? 'ok' : 'FAILED';
       console.log(`${task.name}: ${task.calls.length} MCP calls` +
         (task.waiting ? ` (${task.waiting} of them waiting for the application)` : '') +
-        (task.shell.length ? ` + ${task.shell.length} outside MCP (${task.shell.join('; ')})` : '') +
+        (task.shell.length
+          ? ` + ${task.shell.length} outside MCP (${task.shell.join('; ')})` : '') +
         (status ? ` ${status}` : '') +
-        (task.seconds !== undefined ? ` in ${task.seconds.toFixed(1)} s` : ''));
+        (task.seconds !== undefined ? ` in ${task.seconds.toFixed(1)} s` : '') +
+        `, ${task.chars} characters of results read`);
       console.log(`  calls: ${summarise(task)}`);
       for (const why of task.fallbacks) console.log(`  fallback: ${why}`);
       for (const note of task.notes) console.log(`  note: ${note}`);
@@ -626,10 +633,10 @@ async function main() {
     for (const why of skipped) console.log(`skipped ${why}`);
     if (jsonFile) {
       writeFileSync(jsonFile, JSON.stringify({
-        server, tools: [...tools], skipped,
+        server, tools: [...tools.keys()], settles: agent.has('observe', 'wait_for_settle'), skipped,
         tasks: results.map((t) => ({
           name: t.name, ok: t.ok, calls: t.calls.length, waiting: t.waiting,
-          outside: t.shell.length,
+          outside: t.shell.length, textRead: t.chars,
           sequence: summarise(t), shell: t.shell, fallbacks: t.fallbacks, notes: t.notes,
           verified: t.verified, seconds: t.seconds, error: t.error,
         })),
