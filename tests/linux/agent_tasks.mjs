@@ -239,18 +239,30 @@ class Desktop {
     });
   }
 
-  close() {
-    for (const id of Object.keys(this.scripts)) {
-      const pid = this.pid(id);
-      if (pid) {
+  // Ends the applications started here (by the pids their scripts wrote) and waits until
+  // they are gone, so that none writes into the scratch folder while it is removed.
+  async close() {
+    const alive = (pid) => {
+      try {
+        process.kill(pid, 0);
+        return true;
+      } catch {
+        return false;
+      }
+    };
+    const pids = Object.keys(this.scripts).map((id) => this.pid(id)).filter(Boolean);
+    for (const signal of ['SIGTERM', 'SIGKILL']) {
+      for (const pid of pids.filter(alive)) {
         try {
-          process.kill(pid, 'SIGTERM');
+          process.kill(pid, signal);
         } catch {
-          // gone already
+          // ended meanwhile
         }
       }
+      const end = deadlineAt(10);
+      while (pids.some(alive) && Date.now() < end) await pause(50);
     }
-    rmSync(this.home, { recursive: true, force: true });
+    rmSync(this.home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
   }
 }
 
@@ -647,7 +659,7 @@ async function main() {
     clearTimeout(end);
     if (client) await client.close().catch(() => {});
     context.page?.close();
-    desktop.close();
+    await desktop.close();
   }
 }
 
