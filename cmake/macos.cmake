@@ -45,6 +45,7 @@ function(quelt_add_macos_backend)
     src/platform/macos/mac_host_info.mm
     src/platform/macos/mac_input_sources.cpp
     src/platform/macos/mac_processes.mm
+    src/platform/macos/mac_window_list.cpp
     src/platform/macos/mac_screen_capture.mm
     src/platform/macos/mac_workspace.mm
     src/platform/macos/run_loop_line_source.cpp)

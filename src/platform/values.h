@@ -84,5 +84,11 @@ constexpr AXResult kAXFailure = -25200;  // a generic failure for backends witho
 // other failure is an error: the element may have the attribute and it could not be read.
 constexpr AXResult kAXAttributeUnsupported = -25205;
 constexpr AXResult kAXNoValue = -25212;
+// The element is gone (its application closed it): none of its attributes can be read, and
+// none of them hides anything.
+constexpr AXResult kAXInvalidElement = -25202;
+// The application did not answer in time. For a read that says nothing; for a performed
+// action it does not mean the action failed (it may be running in the application).
+constexpr AXResult kAXCannotComplete = -25204;
 
 }  // namespace quelt

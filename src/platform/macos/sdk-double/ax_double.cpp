@@ -49,8 +49,8 @@ std::vector<int64_t> characterStarts(const std::string& utf8) {
 
 std::optional<std::string> textOf(Backing& backing, const Element& element) {
   std::optional<AXValue> value;
-  if (backing.accessibility.copyAttributeValue(element, "AXValue", value) != kAXSuccess ||
-      !value || !value->is<std::string>()) {
+  if (backing.accessibility.copyAttributeValue(element, "AXValue", value) != kAXSuccess || !value ||
+      !value->is<std::string>()) {
     return std::nullopt;
   }
   return *value->get<std::string>();

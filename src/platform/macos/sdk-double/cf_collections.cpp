@@ -131,9 +131,8 @@ CFArrayRef makeArray(const std::vector<CFTypeRef>& items) {
 }
 
 CFMutableDictionaryRef makeDictionary() {
-  return static_cast<CFMutableDictionaryRef>(
-      const_cast<void*>(adopt(new DictionaryObject(true, &kCFTypeDictionaryKeyCallBacks,
-                                                   &kCFTypeDictionaryValueCallBacks))));
+  return static_cast<CFMutableDictionaryRef>(const_cast<void*>(adopt(new DictionaryObject(
+      true, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks))));
 }
 
 }  // namespace quelt::framework_double
@@ -143,15 +142,14 @@ using namespace quelt::framework_double;
 extern "C" {
 
 const CFArrayCallBacks kCFTypeArrayCallBacks = {0, retainItem, releaseItem, nullptr, equalItems};
-const CFDictionaryKeyCallBacks kCFTypeDictionaryKeyCallBacks = {
-    0, retainItem, releaseItem, nullptr, equalItems, hashItem};
+const CFDictionaryKeyCallBacks kCFTypeDictionaryKeyCallBacks = {0,       retainItem, releaseItem,
+                                                                nullptr, equalItems, hashItem};
 const CFDictionaryValueCallBacks kCFTypeDictionaryValueCallBacks = {0, retainItem, releaseItem,
                                                                     nullptr, equalItems};
 
 // The two booleans are singletons, never freed (documented as constants).
 const CFBooleanRef kCFBooleanTrue = static_cast<CFBooleanRef>(immortal(new BooleanObject(true)));
-const CFBooleanRef kCFBooleanFalse =
-    static_cast<CFBooleanRef>(immortal(new BooleanObject(false)));
+const CFBooleanRef kCFBooleanFalse = static_cast<CFBooleanRef>(immortal(new BooleanObject(false)));
 
 CFTypeID CFBooleanGetTypeID(void) { return kBooleanType; }
 CFTypeID CFNumberGetTypeID(void) { return kNumberType; }

@@ -77,8 +77,8 @@ Object& live(CFTypeRef ref, const char* function) {
     return *const_cast<Object*>(object);
   }
   if (r.released.count(object) != 0) {
-    failUsage(function, "over-release: the " + std::to_string(object->type()) +
-                            "-type object #" + std::to_string(object->serial) + " made during " +
+    failUsage(function, "over-release: the " + std::to_string(object->type()) + "-type object #" +
+                            std::to_string(object->serial) + " made during " +
                             (object->label.empty() ? "start-up" : object->label) +
                             " was already released to nothing");
   }

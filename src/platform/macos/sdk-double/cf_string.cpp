@@ -84,6 +84,30 @@ CFStringRef makeString(std::string_view utf8) {
   return static_cast<CFStringRef>(adopt(new StringObject(std::move(*units))));
 }
 
+CFStringRef makeStringEscaping(std::string_view bytes) {
+  std::u16string units;
+  size_t i = 0;
+  while (i < bytes.size()) {
+    // The longest valid prefix converts as it is; a byte that starts no valid sequence
+    // becomes a lone low surrogate of its own (U+DC80 + byte).
+    size_t end = i + 1;
+    std::optional<std::u16string> piece;
+    for (size_t width = 1; width <= 4 && i + width <= bytes.size(); ++width) {
+      if ((piece = utf16FromUtf8(bytes.substr(i, width)))) {
+        end = i + width;
+        break;
+      }
+    }
+    if (piece) {
+      units += *piece;
+    } else {
+      units.push_back(static_cast<char16_t>(0xDC00 + static_cast<unsigned char>(bytes[i])));
+    }
+    i = end;
+  }
+  return static_cast<CFStringRef>(adopt(new StringObject(std::move(units))));
+}
+
 CFStringRef constantString(std::string_view utf8) {
   return static_cast<CFStringRef>(immortal(new StringObject(*utf16FromUtf8(utf8))));
 }
@@ -171,8 +195,8 @@ CFIndex CFStringGetBytes(CFStringRef theString, CFRange range, CFStringEncoding 
   CFIndex converted = 0;
   if (encoding == kCFStringEncodingUTF8 && !isExternalRepresentation) {
     const std::u16string_view units =
-        std::u16string_view(string.units).substr(static_cast<size_t>(range.location),
-                                                 static_cast<size_t>(range.length));
+        std::u16string_view(string.units)
+            .substr(static_cast<size_t>(range.location), static_cast<size_t>(range.length));
     size_t i = 0;
     while (i < units.size()) {
       // One character: a unit, or a surrogate pair.

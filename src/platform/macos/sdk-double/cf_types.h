@@ -79,6 +79,9 @@ class DictionaryObject : public Object {
 
 // A +1 string of UTF-8 text, which must be valid.
 CFStringRef makeString(std::string_view utf8);
+// A +1 string of bytes that may not be UTF-8: what is not is kept as unpaired surrogates, one
+// per byte, which a real string can hold and no UTF-8 can express.
+CFStringRef makeStringEscaping(std::string_view bytes);
 // A constant string (never freed, not in the ledger).
 CFStringRef constantString(std::string_view utf8);
 // The string's text as UTF-8; nothing for an unpaired surrogate. The double's own reading,

@@ -39,10 +39,6 @@ std::optional<EventType> mouseType(CGEventType type) {
   }
 }
 
-Rect rectOf(const CGRect& rect) {
-  return Rect{{rect.origin.x, rect.origin.y}, {rect.size.width, rect.size.height}};
-}
-
 CGRect cgRect(const Rect& rect) {
   return CGRect{{rect.origin.x, rect.origin.y}, {rect.size.width, rect.size.height}};
 }
@@ -83,14 +79,13 @@ CGEventRef CGEventCreateMouseEvent(CGEventSourceRef source, CGEventType mouseTyp
   if (!type || (mouseButton != kCGMouseButtonLeft && mouseButton != kCGMouseButtonRight)) {
     return nullptr;  // guess: types and buttons the backend never makes give no event
   }
-  return eventObject(backing, backing.events.createMouseEvent(
-                                  *type, Point{mouseCursorPosition.x, mouseCursorPosition.y},
-                                  mouseButton == kCGMouseButtonLeft ? MouseButton::left
-                                                                    : MouseButton::right));
+  return eventObject(
+      backing, backing.events.createMouseEvent(
+                   *type, Point{mouseCursorPosition.x, mouseCursorPosition.y},
+                   mouseButton == kCGMouseButtonLeft ? MouseButton::left : MouseButton::right));
 }
 
-CGEventRef CGEventCreateKeyboardEvent(CGEventSourceRef source, CGKeyCode virtualKey,
-                                      bool keyDown) {
+CGEventRef CGEventCreateKeyboardEvent(CGEventSourceRef source, CGKeyCode virtualKey, bool keyDown) {
   if (source != nullptr) failUsage("CGEventCreateKeyboardEvent", "an event source");
   Backing& backing = currentBacking("CGEventCreateKeyboardEvent");
   return eventObject(backing, backing.events.createKeyboardEvent(virtualKey, keyDown));
@@ -211,17 +206,40 @@ bool CGRectMakeWithDictionaryRepresentation(CFDictionaryRef dict, CGRect* rect) 
 }
 
 // Only the on-screen list without desktop elements is backed, the one the backend asks for.
+// Each window is a dictionary under the documented keys: integers for the layer, owner and
+// window number (as the window server gives them), a double for the alpha and the bounds in
+// their dictionary form.
 CFArrayRef CGWindowListCopyWindowInfo(CGWindowListOption option, CGWindowID relativeToWindow) {
   Backing& backing = currentBacking("CGWindowListCopyWindowInfo");
   if (option != (kCGWindowListOptionOnScreenOnly | kCGWindowListExcludeDesktopElements) ||
       relativeToWindow != kCGNullWindowID) {
     failUsage("CGWindowListCopyWindowInfo", "a list not modelled");
   }
-  std::optional<nlohmann::json> windows = backing.workspace.onScreenWindowList();
+  std::optional<std::vector<ScreenWindow>> windows = backing.workspace.onScreenWindowList();
   if (!windows) return nullptr;
-  // Guess: a backing "list" that is not a list is an empty one.
-  CFTypeRef list = objectFromJson(windows->is_array() ? *windows : nlohmann::json::array());
-  return static_cast<CFArrayRef>(list);
+  std::vector<CFTypeRef> items;
+  for (const ScreenWindow& window : *windows) {
+    CFMutableDictionaryRef entry = makeDictionary();
+    const auto put = [&](CFStringRef key, CFTypeRef value) {
+      CFDictionarySetValue(entry, key, value);
+      CFRelease(value);
+    };
+    if (window.layer) put(kCGWindowLayer, makeInteger(*window.layer));
+    if (window.ownerPid) put(kCGWindowOwnerPID, makeInteger(*window.ownerPid));
+    if (window.windowNumber) put(kCGWindowNumber, makeInteger(*window.windowNumber));
+    if (window.alpha) put(kCGWindowAlpha, makeReal(*window.alpha));
+    if (window.bounds) {
+      const Rect& r = *window.bounds;
+      put(kCGWindowBounds, objectFromJson({{"X", r.origin.x},
+                                           {"Y", r.origin.y},
+                                           {"Width", r.size.width},
+                                           {"Height", r.size.height}}));
+    }
+    items.push_back(entry);
+  }
+  CFArrayRef list = makeArray(items);
+  for (CFTypeRef item : items) CFRelease(item);
+  return list;
 }
 
 }  // extern "C"

@@ -46,7 +46,8 @@ void seedFromEnvironment() {
   const char* seed = std::getenv("QUELT_FRAMEWORK_DOUBLE_SEED");
   if (seed == nullptr) return;
   const std::string fault = seed;
-  if (fault == "leak") quelt::framework_double::seedFault(quelt::framework_double::SeededFault::leak);
+  if (fault == "leak")
+    quelt::framework_double::seedFault(quelt::framework_double::SeededFault::leak);
   if (fault == "over-release") {
     quelt::framework_double::seedFault(quelt::framework_double::SeededFault::overRelease);
   }

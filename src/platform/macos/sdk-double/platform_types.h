@@ -17,7 +17,9 @@ namespace quelt::framework_double {
 class AXElementObject : public Object {
  public:
   AXElementObject(Backing& backing, Element element, bool systemWide)
-      : Object(kAXElementType), backing(backing), element(std::move(element)),
+      : Object(kAXElementType),
+        backing(backing),
+        element(std::move(element)),
         systemWide(systemWide) {}
   bool equals(const Object& other) const override {
     const auto& that = static_cast<const AXElementObject&>(other);

@@ -7,6 +7,7 @@
 #include "platform/macos/mac_accessibility.h"
 #include "platform/macos/mac_events.h"
 #include "platform/macos/mac_input_sources.h"
+#include "platform/macos/mac_window_list.h"
 #include "platform/macos/sdk-double/framework_double.h"
 #include "platform/sim/sim_desktop.h"
 #include "platform/sim/sim_state.h"
@@ -24,8 +25,8 @@ class WindowListWorkspace : public Workspace {
   std::optional<RunningApplication> frontmostApplication() override {
     return simulated_.frontmostApplication();
   }
-  std::optional<nlohmann::json> onScreenWindowList() override {
-    return simulated_.onScreenWindowList();
+  std::optional<std::vector<ScreenWindow>> onScreenWindowList() override {
+    return macos::copyOnScreenWindowList();
   }
 
  private:
@@ -38,7 +39,7 @@ class MacLayer {
       : backing_{state.accessibility, state.events, state.display, state.workspace,
                  state.inputSources},
         workspace_(state.workspace),
-        platform_{accessibility_, events_,       display_,    workspace_, state.processes,
+        platform_{accessibility_,      events_,       display_,    workspace_, state.processes,
                   state.screenCapture, inputSources_, state.clock, state.host} {}
 
   Platform& platform() { return platform_; }

@@ -31,9 +31,9 @@ AXUIElementRef makeElementObject(Backing& backing, Element element) {
 
 CFTypeRef objectFromValue(Backing& backing, const AXValue& value) {
   if (const auto* text = value.get<std::string>()) {
-    // The backing's text is valid UTF-8 (a desktop file is JSON); a part of a character
-    // would be a fault of the backing.
-    return makeString(*text);
+    // A desktop file's text is UTF-8, but a test may give a backing any bytes. Guess at how
+    // such text would look from a real application: as unpaired surrogates.
+    return makeStringEscaping(*text);
   }
   if (const auto* flag = value.get<bool>()) return *flag ? kCFBooleanTrue : kCFBooleanFalse;
   if (const auto* number = value.get<double>()) return numberObject(*number);
@@ -44,9 +44,8 @@ CFTypeRef objectFromValue(Backing& backing, const AXValue& value) {
     return structObject(kAXValueTypeCGSize, CGSize{size->width, size->height});
   }
   if (const auto* rect = value.get<Rect>()) {
-    return structObject(kAXValueTypeCGRect,
-                        CGRect{{rect->origin.x, rect->origin.y},
-                               {rect->size.width, rect->size.height}});
+    return structObject(kAXValueTypeCGRect, CGRect{{rect->origin.x, rect->origin.y},
+                                                   {rect->size.width, rect->size.height}});
   }
   if (const auto* range = value.get<Range>()) {
     return structObject(kAXValueTypeCFRange, CFRange{static_cast<CFIndex>(range->location),
