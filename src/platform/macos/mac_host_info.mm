@@ -13,9 +13,9 @@ namespace {
 NSString* identifierThroughLink() {
   NSString* executable = NSBundle.mainBundle.executablePath;
   if (executable == nil) return nil;
-  NSString* bundlePath = executable.stringByResolvingSymlinksInPath
-                             .stringByDeletingLastPathComponent.stringByDeletingLastPathComponent
-                             .stringByDeletingLastPathComponent;
+  NSString* bundlePath =
+      executable.stringByResolvingSymlinksInPath.stringByDeletingLastPathComponent
+          .stringByDeletingLastPathComponent.stringByDeletingLastPathComponent;
   const std::optional<std::string> path = stringFromCF((__bridge CFStringRef)bundlePath);
   if (!path || !path->ends_with(".app")) return nil;
   return [NSBundle bundleWithPath:bundlePath].bundleIdentifier;
