@@ -91,4 +91,11 @@ constexpr AXResult kAXInvalidElement = -25202;
 // action it does not mean the action failed (it may be running in the application).
 constexpr AXResult kAXCannotComplete = -25204;
 
+// Whether a performed action went to the application: success, or no answer in time because
+// the application is still performing it (a modal loop in its handler), which Apple documents
+// as no failure. Verification is required of every action anyway.
+constexpr bool actionDispatched(AXResult result) {
+  return result == kAXSuccess || result == kAXCannotComplete;
+}
+
 }  // namespace quelt

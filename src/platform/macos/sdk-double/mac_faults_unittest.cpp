@@ -1,5 +1,7 @@
 // Faults a Mac would show, on the backend over the double: each case a desktop, a request
-// and what the response and the event log say.
+// and what the response, the event log or the double saw. (The faults the logic mends, a
+// press past the messaging timeout and an element that is gone, are request-level cases in
+// src/actions/application_answers_test.cpp, which runs over the double too.)
 #include <gtest/gtest.h>
 
 #include <string>
@@ -15,9 +17,8 @@ namespace {
 
 using nlohmann::json;
 
-// One application (pid 731) with a window holding one element, whose fields are given; the
-// application's "axErrors" as given.
-std::unique_ptr<SimDesktop> desktopWith(const json& element, const json& axErrors = nullptr) {
+// One application (pid 731) with a window holding one element, whose fields are given.
+std::unique_ptr<SimDesktop> desktopWith(const json& element) {
   json app = {{"pid", 731},
               {"name", "Notes"},
               {"element",
@@ -27,7 +28,6 @@ std::unique_ptr<SimDesktop> desktopWith(const json& element, const json& axError
                                            {"title", "Main"},
                                            {"frame", {0, 0, 400, 300}},
                                            {"children", json::array({element})}}})}}}};
-  if (!axErrors.is_null()) app["axErrors"] = axErrors;
   return SimDesktop::fromJson({{"applications", json::array({app})}});
 }
 
@@ -56,28 +56,6 @@ std::vector<json> logged(const SimDesktop& desktop, const char* key) {
     if (entry.contains(key)) entries.push_back(entry);
   }
   return entries;
-}
-
-const json kButton = {{"label", "save"},        {"role", "AXButton"},
-                      {"title", "Save"},        {"frame", {10, 10, 80, 24}},
-                      {"actions", {"AXPress"}}, {"settable", {"AXFocused"}}};
-
-TEST(MacFaults, APressThatRunsPastTheMessagingTimeoutIsDispatchedNotFailed) {
-  auto desktop = desktopWith(kButton, {{"performed", "cannot-complete"}});
-  QueltDesktopControlHelper helper(desktop->platform());
-  const json response =
-      act(helper,
-          {{"kind", "click"},
-           {"target",
-            {{"elementId", "ax:731:focused-window/0"}, {"role", "AXButton"}, {"title", "Save"}}}});
-  ASSERT_TRUE(response.value("ok", false)) << response.dump();
-  EXPECT_EQ(response.at("result").at("state"), "applied");
-  const std::vector<json> performed = logged(*desktop, "perform");
-  ASSERT_EQ(performed.size(), 1u);
-  EXPECT_EQ(performed[0].at("result"), -25204);
-  // Neither the focus fallback nor a pointer click follows a press that was delivered.
-  EXPECT_TRUE(logged(*desktop, "set").empty());
-  EXPECT_TRUE(logged(*desktop, "event").empty());
 }
 
 TEST(MacFaults, SelectionRangesReachThePlatformInUtf16Units) {
@@ -126,27 +104,6 @@ TEST(MacFaults, SelectionRangesReachThePlatformInUtf16Units) {
   const std::vector<json> sets = logged(*desktop, "set");
   ASSERT_EQ(sets.size(), 1u);
   EXPECT_EQ(sets[0].at("value"), json({{"location", 3}, {"length", 6}}));
-}
-
-TEST(MacFaults, AnElementThatIsGoneIsNotTakenForASecret) {
-  const json element = {{"role", "AXTextField"},
-                        {"title", "Name"},
-                        {"value", "x"},
-                        {"frame", {10, 10, 80, 24}},
-                        {"unreadable", {"AXRole", "AXSubrole"}}};
-  const struct {
-    const char* unreadable;
-    bool sensitive;
-  } cases[] = {{"invalid-element", false},
-               {"failure", true},
-               {"cannot-complete", true},
-               {"no-value", false},
-               {"unsupported", false}};
-  for (const auto& c : cases) {
-    auto desktop = desktopWith(element, {{"unreadable", c.unreadable}});
-    QueltDesktopControlHelper helper(desktop->platform());
-    EXPECT_EQ(observedChild(helper).at("sensitive"), c.sensitive) << c.unreadable;
-  }
 }
 
 TEST(MacFaults, StringsKeepAnEmbeddedZeroOnBothConversionPaths) {
