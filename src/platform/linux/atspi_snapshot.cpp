@@ -58,6 +58,17 @@ Message processIdQuery(const std::string& bus) {
 // The reference toolkits give for "no parent".
 bool isNullRef(const ObjectRef& ref) { return ref.empty() || ref.path == "/org/a11y/atspi/null"; }
 
+// A walk stays in the application it started in: an element may list any reference among
+// its children, and one on another bus name (an element of another application) is not
+// followed. Only the registry's children are applications of their own.
+std::optional<std::vector<ObjectRef>> childrenOf(const ObjectRef& parent, const Message& reply) {
+  auto list = readObjectRefList(reply);
+  if (list && parent.bus != kRegistryBus) {
+    std::erase_if(*list, [&](const ObjectRef& child) { return child.bus != parent.bus; });
+  }
+  return list;
+}
+
 }  // namespace
 
 AtspiSnapshot::AtspiSnapshot(A11yBus& bus, ReadEpoch& epoch)
@@ -183,7 +194,7 @@ void AtspiSnapshot::advanceWave() {
       if (found == nodes_.end() || found->second.children.resolved) continue;
       const ObjectRef parent = refOf(key);
       auto list = resolve(parent.bus, found->second.children,
-                          [](const Message& m) { return readObjectRefList(m); });
+                          [&](const Message& m) { return childrenOf(parent, m); });
       if (list) prefetchFor(parent, *list);
       progress = true;
     }
@@ -368,7 +379,7 @@ std::optional<std::vector<ObjectRef>> AtspiSnapshot::children(const ObjectRef& o
   const bool firstRead = !n.children.resolved;
   requestChildren(object, n);
   auto list =
-      resolve(object.bus, n.children, [](const Message& m) { return readObjectRefList(m); });
+      resolve(object.bus, n.children, [&](const Message& m) { return childrenOf(object, m); });
   if (firstRead && list) prefetchFor(object, *list);
   return list;
 }
@@ -392,9 +403,14 @@ std::optional<ObjectRef> AtspiSnapshot::parent(const ObjectRef& object) {
     n.parent.requested = true;
     n.parent.call = send(object.bus, propertyGet(object, kAccessible, "Parent"));
   }
-  return resolve(object.bus, n.parent, [](const Message& m) -> std::optional<ObjectRef> {
+  // An application's root has the registry above it; any other element's parent in another
+  // application is not followed, as its children there are not.
+  const bool applicationRoot = object.path == kRootPath;
+  return resolve(object.bus, n.parent, [&](const Message& m) -> std::optional<ObjectRef> {
     auto ref = readObjectRef(m);
-    if (!ref || isNullRef(*ref)) return std::nullopt;
+    if (!ref || isNullRef(*ref) || (!applicationRoot && ref->bus != object.bus)) {
+      return std::nullopt;
+    }
     return ref;
   });
 }
