@@ -58,16 +58,21 @@ TEST(FrameworkDoubleStrings, CStringNeedsRoomAndPairedSurrogates) {
 }
 
 TEST(FrameworkDoubleStrings, BothConversionPathsOfTheBackendKeepTheWholeString) {
-  // The double lends a C string pointer for every other ASCII string, so consecutive strings
-  // take both of the backend's paths.
-  int lent = 0;
-  for (int i = 0; i < 4; ++i) {
-    CFStringRef string = stringOfBytes(std::string_view("ab\0cd", 5));
-    if (CFStringGetCStringPtr(string, kCFStringEncodingUTF8) != nullptr) ++lent;
-    EXPECT_EQ(macos::stringFromCF(string), std::string("ab\0cd", 5)) << i;
-    CFRelease(string);
+  for (const CStringLending lending : {CStringLending::always, CStringLending::never}) {
+    setCStringLending(lending);
+    const struct {
+      std::string_view bytes;
+      bool lent;  // when lending is on: only text that is all ASCII
+    } cases[] = {{std::string_view("ab\0cd", 5), true}, {"plain", true}, {"caf\xC3\xA9", false}};
+    for (const auto& c : cases) {
+      CFStringRef string = stringOfBytes(c.bytes);
+      EXPECT_EQ(CFStringGetCStringPtr(string, kCFStringEncodingUTF8) != nullptr,
+                lending == CStringLending::always && c.lent);
+      EXPECT_EQ(macos::stringFromCF(string), std::string(c.bytes));
+      CFRelease(string);
+    }
   }
-  EXPECT_EQ(lent, 2);
+  setCStringLending(CStringLending::alternate);
 }
 
 TEST(FrameworkDoubleNumbers, KeepIntegerOrFloatAndSayWhetherAReadWasExact) {

@@ -116,6 +116,18 @@ std::optional<std::string> utf8Of(CFStringRef string) {
   return utf8FromUtf16(liveAs<StringObject>(string, kStringType, "utf8Of").units);
 }
 
+namespace {
+
+CStringLending& lending() {
+  static CStringLending chosen = CStringLending::alternate;
+  return chosen;
+}
+
+}  // namespace
+
+void setCStringLending(CStringLending chosen) { lending() = chosen; }
+CStringLending cStringLending() { return lending(); }
+
 }  // namespace quelt::framework_double
 
 using namespace quelt::framework_double;
@@ -146,11 +158,14 @@ CFIndex CFStringGetLength(CFStringRef theString) {
 
 // Documented to return NULL whenever the string cannot lend its bytes cheaply, which callers
 // must expect at any time. Guess at when: the double lends only text that is all ASCII
-// (U+0000 included, so a caller that stops at the first zero byte shows it), and of that only
-// every other string by serial number, so both of a caller's paths run.
+// (U+0000 included, so a caller that stops at the first zero byte shows it), and of that, as
+// setCStringLending says (by default on every other call, so both of a caller's paths run).
 const char* CFStringGetCStringPtr(CFStringRef theString, CFStringEncoding encoding) {
   auto& string = liveAs<StringObject>(theString, kStringType, "CFStringGetCStringPtr");
-  if (encoding != kCFStringEncodingUTF8 || string.serial % 2 == 0) return nullptr;
+  static uint64_t calls = 0;
+  const bool lend = cStringLending() == CStringLending::always ||
+                    (cStringLending() == CStringLending::alternate && calls++ % 2 == 0);
+  if (encoding != kCFStringEncodingUTF8 || !lend) return nullptr;
   std::string bytes;
   for (char16_t unit : string.units) {
     if (unit >= 0x80) return nullptr;

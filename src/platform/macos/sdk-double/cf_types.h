@@ -92,6 +92,8 @@ std::optional<std::u16string> utf16FromUtf8(std::string_view utf8);
 // UTF-16 to UTF-8; nothing for an unpaired surrogate.
 std::optional<std::string> utf8FromUtf16(std::u16string_view units);
 
+CStringLending cStringLending();
+
 CFNumberRef makeInteger(int64_t value);
 CFNumberRef makeReal(double value);
 // +1 arrays and dictionaries with the kCFType callbacks; the items are retained by them.

@@ -72,6 +72,12 @@ struct RunLoopCounts {
 };
 RunLoopCounts runLoopCounts();
 
+// When CFStringGetCStringPtr lends a pointer. The documentation allows NULL at any time; by
+// default the double lends on every other call (for text that is all ASCII), so that callers'
+// both paths run; tests choose one path with always or never.
+enum class CStringLending { alternate, always, never };
+void setCStringLending(CStringLending lending);
+
 // The last range value the backend passed to AXUIElementSetAttributeValue for
 // "AXSelectedTextRange" or as the parameter of "AXBoundsForRange", in the platform's units
 // (UTF-16 code units), before the double converted it to the backing's characters.

@@ -107,15 +107,16 @@ TEST(MacFaults, SelectionRangesReachThePlatformInUtf16Units) {
 }
 
 TEST(MacFaults, StringsKeepAnEmbeddedZeroOnBothConversionPaths) {
-  // The double lends a C string for every other string it makes, so two reads in a row take
-  // both of the backend's paths.
   const std::string title("a\0b", 3);
   json element = {{"role", "AXButton"}, {"title", title}, {"frame", {10, 10, 80, 24}}};
-  auto desktop = desktopWith(element);
-  QueltDesktopControlHelper helper(desktop->platform());
-  for (int read = 0; read < 2; ++read) {
-    EXPECT_EQ(observedChild(helper).at("title"), title) << read;
+  for (const auto lending :
+       {framework_double::CStringLending::always, framework_double::CStringLending::never}) {
+    framework_double::setCStringLending(lending);
+    auto desktop = desktopWith(element);
+    QueltDesktopControlHelper helper(desktop->platform());
+    EXPECT_EQ(observedChild(helper).at("title"), title);
   }
+  framework_double::setCStringLending(framework_double::CStringLending::alternate);
 }
 
 class OneLine : public LineSource {
