@@ -2,6 +2,8 @@
 // agent's whole session (launch, observe, act by mark, verify), checked in the event log.
 import { test, beforeEach, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
+import { mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { connect, here, textOf } from './harness.mjs';
 
@@ -28,8 +30,8 @@ test('list_applications names the running applications and the frontmost one', a
   assert.equal(result.isError, false);
   assert.deepEqual(textOf(result).split('\n'), [
     '2 running applications',
-    '[pid 731] Notes (com.example.notes) frontmost',
-    '[pid 812] Mail (com.example.mail)',
+    'processId 731: Notes (com.example.notes) frontmost',
+    'processId 812: Mail (com.example.mail)',
     '',
   ]);
   assert.deepEqual(result.structuredContent.applications.map((a) => [a.processId, a.frontmost]),
@@ -40,8 +42,8 @@ test('list_windows shows titles, bounds, minimized and focused windows', async (
   const result = await call('list_windows', { application: 'Notes' });
   assert.deepEqual(textOf(result).split('\n'), [
     'Notes (process 731): 2 windows',
-    '[0] "Shopping list" @40,30 560x340 focused',
-    '[1] "Archive" @80,60 400x300 minimized',
+    'windowIndex 0: "Shopping list" @40,30 560x340 focused',
+    'windowIndex 1: "Archive" @80,60 400x300 minimized',
     '',
   ]);
   assert.equal(result.structuredContent.windows[1].minimized, true);
@@ -89,7 +91,7 @@ test('observe with no focused window lists the windows and how to activate one',
   const observed = await call('observe');
   assert.equal(observed.isError, false);
   const text = textOf(observed);
-  assert.match(text, /No window of Mail is focused\. Its windows:\n {2}\[0\] "Inbox" @200,100 600x400\n/);
+  assert.match(text, /No window of Mail is focused\. Its windows:\n {2}windowIndex 0: "Inbox" @200,100 600x400\n/);
   assert.match(text, /Bring one to the front with activate \{"processId": 812, "windowIndex": 0\}/);
 
   const chosen = await call('activate', { processId: 812, windowIndex: 0 });
@@ -126,4 +128,27 @@ test('what names no application or window comes back as a tool error', async () 
   const missing = await call('launch', {});
   assert.equal(missing.isError, true);
   assert.match(textOf(missing), /application/);
+});
+
+test('observe with no application in front names the running ones and how to activate one', async () => {
+  const desktop = JSON.parse(readFileSync(join(here, 'apps-desktop.json'), 'utf8'));
+  desktop.frontmost = { workspace: null };
+  const path = join(mkdtempSync(join(tmpdir(), 'quelt-apps-')), 'desktop.json');
+  writeFileSync(path, JSON.stringify(desktop));
+  const nobody = await connect(path);
+  try {
+    const result = await nobody.client.callTool({ name: 'observe', arguments: {} });
+    assert.equal(result.isError, true);
+    assert.deepEqual(textOf(result).split('\n'), [
+      'unavailable: frontmost application',
+      'Running applications:',
+      '  processId 731: Notes (com.example.notes)',
+      '  processId 812: Mail (com.example.mail)',
+      'Bring one to the front with activate {"processId": 731} (list_windows shows its windows), ' +
+        'or start another with launch.',
+      '',
+    ]);
+  } finally {
+    await nobody.close();
+  }
 });
