@@ -63,12 +63,30 @@ class Counter:
     def __init__(self, directory, name):
         self.path = os.path.join(directory, name + ".counts")
         with open(self.path, "wb") as f:
-            f.write(b"\0" * 24)
+            f.write(b"\0" * 32)
         self.generation = 0
 
     def read(self):
         with open(self.path, "rb") as f:
             return struct.unpack("<QQQ", f.read(24))
+
+    def logging(self, on):
+        with open(self.path, "r+b") as f:
+            f.seek(24)
+            f.write(struct.pack("<Q", 1 if on else 0))
+
+    def log(self):
+        """The calls logged since the last look, by interface and member."""
+        path = self.path + ".log"
+        if not os.path.exists(path):
+            return {}
+        with open(path) as f:
+            lines = f.read().split()
+        os.unlink(path)
+        counts = {}
+        for line in lines:
+            counts[line] = counts.get(line, 0) + 1
+        return counts
 
     def reset(self):
         self.generation += 1
@@ -207,12 +225,28 @@ def observe_rows(app_name, pid, helpers, peer, rounds):
             "calls_per_node": median(s[1] / s[2] for s in samples) if name != "peer" else None,
             "app_cpu": median(s[3] for s in samples),
         }
+    breakdown = calls_by_method(helpers[0], pid)
     cur, base, theirs = row["this"], row["baseline"], row["peer"]
     print(f"observe  {app_name:<24} {cur['nodes']:>5.0f} "
           f"{cur['ms']:>8.1f} {base['ms']:>8.1f} {theirs['ms']:>8.1f} ({theirs['nodes']:>5.0f}) "
           f"{cur['calls_per_node']:>6.2f} {base['calls_per_node']:>6.2f} "
           f"{cur['app_cpu'] * 100:>5.0f}% {base['app_cpu'] * 100:>5.0f}% "
           f"{theirs['ms'] / cur['ms']:>5.1f}x {theirs['ms'] / base['ms']:>5.1f}x", flush=True)
+    print(f"  calls per node by method (this build): {breakdown}", flush=True)
+
+
+def calls_by_method(helper, pid):
+    """One more observe with the shim's log on: what each node's calls are."""
+    helper.counter.log()
+    helper.counter.logging(True)
+    response = helper.request("observe", {"maxNodes": MAX_NODES}, timeout=60)
+    helper.counter.logging(False)
+    nodes = observed_nodes(response)
+    counts = helper.counter.log()
+    short = {name.rsplit(".", 2)[-2].replace("atspi", "") + "." + name.rsplit(".", 1)[-1]
+             if name.count(".") > 1 else name: n for name, n in counts.items()}
+    return ", ".join(f"{name} {n / nodes:.2f}" for name, n in
+                     sorted(short.items(), key=lambda item: -item[1]))
 
 
 def observe_header():
