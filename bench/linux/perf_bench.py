@@ -80,9 +80,10 @@ class Counter:
         path = self.path + ".log"
         if not os.path.exists(path):
             return {}
-        with open(path) as f:
+        # Emptied, not removed: the shim keeps it open.
+        with open(path, "r+") as f:
             lines = f.read().split()
-        os.unlink(path)
+            f.truncate(0)
         counts = {}
         for line in lines:
             counts[line] = counts.get(line, 0) + 1
