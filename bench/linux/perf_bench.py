@@ -294,8 +294,15 @@ def type_rows(helpers, pid, rounds):
 
         def run():
             counter[0] += 1
-            observation = helper.observe(maxNodes=MAX_NODES)
-            field = harness.find_node(observation, "AXTextField", "Name")
+
+            def field_seen():
+                observation = helper.observe(maxNodes=MAX_NODES)
+                fields = [n for n in harness.nodes(observation["accessibilityTree"])
+                          if n.get("role") == "AXTextField" and n.get("title") == "Name"]
+                return (observation, fields[0]) if fields else None
+            # Firefox rebuilds parts of the page's tree a little after a key press or an edit.
+            observation, field = harness.deadline_poll(field_seen, 20, interval=0.2,
+                                                       what="the Name field")
             foreground = {"processId": observation["foregroundProcessId"]}
             if "windowTitle" in observation:
                 foreground["windowTitle"] = observation["windowTitle"]
@@ -431,9 +438,14 @@ def desktop_part(args):
                     observe_rows(label, pid, helpers, peer, args.rounds)
                     peer.close()
                     if label.startswith("Firefox"):
-                        act_rows(helpers, pid, args.rounds, "Firefox page")
-                        type_rows(helpers, pid, args.rounds)
-                        libdbus_share(helpers[0], args.rounds * 3, "Firefox large page")
+                        for row in (lambda: act_rows(helpers, pid, args.rounds, "Firefox page"),
+                                    lambda: type_rows(helpers, pid, args.rounds),
+                                    lambda: libdbus_share(helpers[0], args.rounds * 3,
+                                                          "Firefox large page")):
+                            try:
+                                row()
+                            except AssertionError as error:
+                                print(f"         not measured: {error}", flush=True)
                 except (AssertionError, OSError, ValueError) as error:
                     print(f"observe  {label}: not measured ({error})", flush=True)
                 finally:
