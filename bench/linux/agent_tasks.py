@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
 """Tool calls an agent needs for three tasks, as a table: tests/linux/agent_tasks.mjs (a GTK
 form, a browser login page, a Qt combo box, done through quelt-desktop-mcp under the MCP SDK
-client) run on a private desktop once per server given, side by side.
+client) run on a private desktop --rounds times per server given, side by side.
 
-Each cell is the task's MCP tool calls, with "+N shell" for what the shell did where the server
-had no tool for it (starting or raising an application), and the calls spent waiting for an
-application to come up in brackets. The issue's own first counts are the first column.
+Each cell is the task's MCP tool calls (the median of the rounds, with their range when they
+differ), with "+N shell" for what the shell did where the server had no tool for it (starting
+or raising an application), and the calls spent waiting for an application to come up in
+brackets. The issue's own first counts are the first column.
 
 Run: bench/linux/agent_tasks.py [--server LABEL=PATH]... [--rounds N] [--browser firefox]
 Without --server it runs build/tools/mcp/quelt-desktop-mcp. Needs the Linux desktop packages
@@ -14,6 +15,7 @@ Without --server it runs build/tools/mcp/quelt-desktop-mcp. Needs the Linux desk
 import argparse
 import json
 import os
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -41,16 +43,27 @@ def run_once(server, browser):
             return json.load(results)
 
 
-def cell(task):
-    if task is None:
+def cell(runs):
+    """The median of a task's counts over the rounds, with their range when they differ."""
+    runs = [task for task in runs if task is not None]
+    if not runs:
         return "-"
-    if task.get("ok") is False:
+    failed = sum(1 for task in runs if task.get("ok") is False)
+    done = [task for task in runs if task.get("ok") is not False]
+    if not done:
         return "failed"
-    text = str(task["calls"])
-    if task.get("outside"):
-        text += f" +{task['outside']} shell"
-    if task.get("waiting"):
-        text += f" [{task['waiting']} waiting]"
+    calls = sorted(task["calls"] for task in done)
+    text = str(int(statistics.median(calls)))
+    if calls[0] != calls[-1]:
+        text += f" ({calls[0]}-{calls[-1]})"
+    outside = max(task.get("outside", 0) for task in done)
+    if outside:
+        text += f" +{outside} shell"
+    waiting = int(statistics.median(task.get("waiting", 0) for task in done))
+    if waiting:
+        text += f" [{waiting} waiting]"
+    if failed:
+        text += f", {failed} of {len(runs)} failed"
     return text
 
 
@@ -68,17 +81,17 @@ def main():
 
     columns = []
     for label, path in servers:
-        for round_number in range(args.rounds):
-            result = run_once(os.path.abspath(path), args.browser)
-            name = label if args.rounds == 1 else f"{label} #{round_number + 1}"
-            columns.append((name, result))
+        results = [run_once(os.path.abspath(path), args.browser) for _ in range(args.rounds)]
+        columns.append((label, results))
 
-    header = ["task", "issue's first count"] + [name for name, _ in columns]
+    rounds = f" (median of {args.rounds} runs)" if args.rounds > 1 else ""
+    header = ["task", "issue's first count"] + [name + rounds for name, _ in columns]
     rows = []
     for key, title, before in TASKS:
         row = [title, before]
-        for _, result in columns:
-            row.append(cell(next((t for t in result["tasks"] if t["name"] == key), None)))
+        for _, results in columns:
+            row.append(cell([next((t for t in result["tasks"] if t["name"] == key), None)
+                             for result in results]))
         rows.append(row)
     widths = [max(len(r[i]) for r in [header] + rows) for i in range(len(header))]
     line = lambda r: "| " + " | ".join(v.ljust(w) for v, w in zip(r, widths)) + " |"  # noqa: E731
@@ -87,15 +100,20 @@ def main():
     for row in rows:
         print(line(row))
     print()
-    for name, result in columns:
+    for name, results in columns:
+        result = results[-1]
         new = [t for t in ("launch", "list_applications", "activate", "type_keys")
                if t in result["tools"]]
-        print(f"{name}: new tools listed: {', '.join(new) or 'none'}")
+        if result.get("settles"):
+            new.append("observe wait_for_settle")
+        print(f"{name}: new tools listed: {', '.join(new) or 'none'}; its last run:")
         for task in result["tasks"]:
             print(f"  {task['name']}: {task['sequence']} "
                   f"({task.get('textRead', 0)} characters read)")
             for why in task.get("fallbacks") or []:
                 print(f"    fallback: {why}")
+            for note in task.get("notes") or []:
+                print(f"    note: {note}")
             for seen in task.get("verified") or []:
                 print(f"    the model could see: {seen}")
             if task.get("error"):
