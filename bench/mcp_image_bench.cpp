@@ -8,6 +8,7 @@
 #include "mcp/image_scaling.h"
 #include "mcp/set_of_marks.h"
 #include "platform/common/png_encoder.h"
+#include "platform/common/work_pool.h"
 
 namespace quelt::mcp {
 namespace {
@@ -59,6 +60,15 @@ void BM_ScaleOnly(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(scaleDown(full, fit.width, fit.height));
 }
 BENCHMARK(BM_ScaleOnly)->Unit(benchmark::kMillisecond);
+
+// The MCP server's path: strips of rows on a pool of one worker per core.
+void BM_ScaleOnPool(benchmark::State& state) {
+  const CapturedImage full = screenLike(3840, 2160);
+  const ImageFit fit = fitImage(full.width, full.height, 1568);
+  WorkPool pool;
+  for (auto _ : state) benchmark::DoNotOptimize(scaleDown(full, fit.width, fit.height, &pool));
+}
+BENCHMARK(BM_ScaleOnPool)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_EncodeFullSize(benchmark::State& state) {
   const CapturedImage full = screenLike(3840, 2160);

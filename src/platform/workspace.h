@@ -4,8 +4,9 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
-#include <nlohmann/json.hpp>
+#include "platform/values.h"
 
 namespace quelt {
 
@@ -15,6 +16,16 @@ struct RunningApplication {
   std::optional<std::string> bundleIdentifier;
 };
 
+// One on-screen window as the window server describes it, converted once by the backend.
+// Each field is absent where the server said nothing, or nothing of that type.
+struct ScreenWindow {
+  std::optional<int64_t> layer;         // 0 is the normal window layer; an integral number
+  std::optional<int32_t> ownerPid;      // the owning process, when a 32-bit integer
+  std::optional<int64_t> windowNumber;  // the server's id of the window
+  std::optional<Rect> bounds;           // in global display points
+  std::optional<double> alpha;          // 0 is fully transparent
+};
+
 class Workspace {
  public:
   virtual ~Workspace() = default;
@@ -22,10 +33,9 @@ class Workspace {
   virtual std::optional<RunningApplication> runningApplication(int32_t pid) = 0;
   // The workspace's own notion of the frontmost application, or nothing.
   virtual std::optional<RunningApplication> frontmostApplication() = 0;
-  // On-screen windows (desktop elements excluded), front to back, as the window server
-  // describes them: normally a list of maps with "kCGWindowLayer" and "kCGWindowOwnerPID",
-  // but taken as given, so any JSON value. Nothing when the server gives no list.
-  virtual std::optional<nlohmann::json> onScreenWindowList() = 0;
+  // On-screen windows (desktop elements excluded), front to back. Nothing when the server
+  // gives no list, or gives one with an entry that describes no window at all.
+  virtual std::optional<std::vector<ScreenWindow>> onScreenWindowList() = 0;
 };
 
 }  // namespace quelt

@@ -11,7 +11,7 @@ class MacWorkspace : public Workspace {
   // Only as fresh as the main run loop has let it be (run_loop_line_source.h): it lets the
   // loop turn once itself before asking.
   std::optional<RunningApplication> frontmostApplication() override;
-  std::optional<nlohmann::json> onScreenWindowList() override;
+  std::optional<std::vector<ScreenWindow>> onScreenWindowList() override;
 };
 
 }  // namespace quelt::macos

@@ -48,7 +48,6 @@ WindowFields windowFields(CFTypeRef entry) {
   fields.layer = windowValue(window, kCGWindowLayer);
   fields.ownerPID = windowValue(window, kCGWindowOwnerPID);
   fields.number = windowValue(window, kCGWindowNumber);
-  fields.ownerName = windowValue(window, kCGWindowOwnerName);
   fields.alpha = windowValue(window, kCGWindowAlpha);
   const auto bounds = static_cast<CFTypeRef>(CFDictionaryGetValue(window, kCGWindowBounds));
   CGRect rect{};
@@ -76,15 +75,18 @@ std::optional<RunningApplication> MacWorkspace::frontmostApplication() {
   }
 }
 
-std::optional<nlohmann::json> MacWorkspace::onScreenWindowList() {
+std::optional<std::vector<ScreenWindow>> MacWorkspace::onScreenWindowList() {
   CFRef<CFArrayRef> windows = CFRef<CFArrayRef>::adopt(CGWindowListCopyWindowInfo(
       kCGWindowListOptionOnScreenOnly | kCGWindowListExcludeDesktopElements, kCGNullWindowID));
   if (!windows) return std::nullopt;
-  nlohmann::json list = nlohmann::json::array();
+  std::vector<ScreenWindow> list;
   const CFIndex count = CFArrayGetCount(windows.get());
+  list.reserve(static_cast<size_t>(count));
   for (CFIndex i = 0; i < count; ++i) {
-    list.push_back(windowRecord(
-        windowFields(static_cast<CFTypeRef>(CFArrayGetValueAtIndex(windows.get(), i)))));
+    std::optional<ScreenWindow> window = screenWindow(
+        windowFields(static_cast<CFTypeRef>(CFArrayGetValueAtIndex(windows.get(), i))));
+    if (!window) return std::nullopt;
+    list.push_back(*window);
   }
   return list;
 }

@@ -1,13 +1,44 @@
 #include "platform/sim/sim_workspace.h"
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 #include "platform/sim/sim_state.h"
+#include "protocol/json.h"
 
 namespace quelt::sim {
 namespace {
 
 constexpr const char* kLsappinfo = "/usr/bin/lsappinfo";
+
+std::optional<double> number(const nlohmann::json& map, const char* key) {
+  auto it = map.find(key);
+  if (it == map.end() || !it->is_number()) return std::nullopt;
+  return it->get<double>();
+}
+
+// The desktop file's window maps are taken as given, as a window server might give them:
+// a number is an integer when it has an integral value, whatever its JSON spelling.
+ScreenWindow screenWindow(const nlohmann::json& map) {
+  ScreenWindow window;
+  window.layer = readInteger(map, "kCGWindowLayer");
+  if (std::optional<int64_t> owner = readInteger(map, "kCGWindowOwnerPID");
+      owner && *owner >= std::numeric_limits<int32_t>::min() &&
+      *owner <= std::numeric_limits<int32_t>::max()) {
+    window.ownerPid = static_cast<int32_t>(*owner);
+  }
+  window.windowNumber = readInteger(map, "kCGWindowNumber");
+  window.alpha = number(map, "kCGWindowAlpha");
+  if (auto it = map.find("kCGWindowBounds"); it != map.end() && it->is_object()) {
+    std::optional<double> x = number(*it, "X");
+    std::optional<double> y = number(*it, "Y");
+    std::optional<double> width = number(*it, "Width");
+    std::optional<double> height = number(*it, "Height");
+    if (x && y && width && height) window.bounds = Rect{{*x, *y}, {*width, *height}};
+  }
+  return window;
+}
 
 }  // namespace
 
@@ -28,9 +59,17 @@ std::optional<RunningApplication> SimWorkspace::frontmostApplication() {
   return runningApplication(*pid);
 }
 
-std::optional<nlohmann::json> SimWorkspace::onScreenWindowList() {
+std::optional<std::vector<ScreenWindow>> SimWorkspace::onScreenWindowList() {
   state_.enter();
-  return state_.desktop.frontmost.windowList;
+  const std::optional<nlohmann::json>& given = state_.desktop.frontmost.windowList;
+  if (!given || !given->is_array()) return std::nullopt;
+  std::vector<ScreenWindow> windows;
+  windows.reserve(given->size());
+  for (const nlohmann::json& entry : *given) {
+    if (!entry.is_object()) return std::nullopt;  // a list of maps or no list at all
+    windows.push_back(screenWindow(entry));
+  }
+  return windows;
 }
 
 ProcessRun SimProcesses::run(const std::string& executable,

@@ -17,7 +17,7 @@ class SimWorkspace : public Workspace {
 
   std::optional<RunningApplication> runningApplication(int32_t pid) override;
   std::optional<RunningApplication> frontmostApplication() override;
-  std::optional<nlohmann::json> onScreenWindowList() override;
+  std::optional<std::vector<ScreenWindow>> onScreenWindowList() override;
 
  private:
   SimState& state_;

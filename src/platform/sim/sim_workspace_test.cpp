@@ -61,7 +61,8 @@ TEST(SimWorkspace, FindsRunningApplicationsOnly) {
   EXPECT_EQ(mail->bundleIdentifier, "com.example.mail");
   // The workspace names the first application, which is stopped.
   EXPECT_FALSE(workspace.frontmostApplication());
-  EXPECT_EQ(*workspace.onScreenWindowList(), json::parse(R"({"any": "json"})"));
+  // A value that is not a list of maps is no list.
+  EXPECT_FALSE(workspace.onScreenWindowList());
 }
 
 TEST(SimWorkspace, FrontmostDefaultsAndNull) {

@@ -55,7 +55,7 @@ class UnavailablePlatform : public Accessibility,
 
   std::optional<RunningApplication> runningApplication(int32_t) override { return std::nullopt; }
   std::optional<RunningApplication> frontmostApplication() override { return std::nullopt; }
-  std::optional<nlohmann::json> onScreenWindowList() override { return std::nullopt; }
+  std::optional<std::vector<ScreenWindow>> onScreenWindowList() override { return std::nullopt; }
 
   ProcessRun run(const std::string&, const std::vector<std::string>&, double) override {
     return ProcessRun{};
