@@ -36,6 +36,12 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # validate.py, the schema checker shipped beside the schema.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "python3, python3-jsonschema")
+# The Linux backend links Xlib, XTest, XShm and RandR (in Depends above) and talks to the
+# accessibility bus, which at-spi2-core provides; without it readiness reports both
+# permissions denied. The simulator and the MCP server's --simulate run without it.
+if(QUELT_HAVE_LINUX_BACKEND)
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "at-spi2-core")
+endif()
 
 set(CPACK_SOURCE_GENERATOR TGZ)
 set(CPACK_SOURCE_PACKAGE_FILE_NAME quelt-desktop-control-${PROJECT_VERSION})

@@ -6,9 +6,11 @@ set -euo pipefail
 packages=(
   pkg-config libglib2.0-dev libatspi2.0-dev                 # accessibility client library
   libx11-dev libxtst-dev libxext-dev libxrandr-dev         # Xlib, XTest, XShm, RandR
+  libxres-dev                                              # X-Resource: a window's real process
   xvfb openbox x11-utils                                   # private desktop for the tests
   dbus dbus-bin libglib2.0-bin at-spi2-core                # session bus, accessibility bus
   python3 python3-gi gir1.2-gtk-3.0 gir1.2-atspi-2.0       # the GTK3 fixture application
+  python3-dbus                                             # the fake accessibility applications
   python3-pyatspi                                          # independent reads; benchmark baseline
   gtk-3-examples                                           # gtk3-widget-factory
   fonts-dejavu-core                                        # text rendering in the fixture

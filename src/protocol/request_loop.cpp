@@ -2,11 +2,7 @@
 
 #include <variant>
 
-#include "app/quelt_desktop_control_helper.h"
-#include "observation/record_writer.h"
 #include "protocol/helper_error.h"
-#include "protocol/line_io.h"
-#include "protocol/response_writer.h"
 #include "protocol/utf8.h"
 
 namespace quelt {
@@ -44,7 +40,7 @@ Json errorResponse(const std::string& id, const std::string& message) {
 // tree already written as text is left out, at *treeTextAt of the line.
 std::optional<std::string_view> writeSuccessLine(const std::string& id,
                                                  const OperationResult& result, std::string& buffer,
-                                                 size_t* treeTextAt) {
+                                                 size_t* apartAt) {
   JsonWriter writer(buffer, JsonWriter::Overwrite{});
   writer.beginObject();
   writer.key<"id">();
@@ -52,18 +48,11 @@ std::optional<std::string_view> writeSuccessLine(const std::string& id,
   writer.key<"ok">();
   writer.boolean(true);
   writer.key<"result">();
-  std::visit(
-      [&writer, treeTextAt](const auto& value) {
-        using Value = std::decay_t<decltype(value)>;
-        if constexpr (std::is_same_v<Value, Json>) {
-          writer.value(value);
-        } else if constexpr (std::is_same_v<Value, ObservationRecord>) {
-          writeRecord(writer, value, treeTextAt);
-        } else {
-          writeRecord(writer, value);
-        }
-      },
-      result);
+  if (const auto* map = std::get_if<Json>(&result)) {
+    writer.value(*map);
+  } else {
+    std::get<std::unique_ptr<WrittenResult>>(result)->write(writer, apartAt);
+  }
   writer.endObject();
   char* const end = writer.room(1);
   *end = '\n';
@@ -91,29 +80,18 @@ std::optional<std::string> extractId(std::string_view line) {
   }
 }
 
-OperationResult QueltDesktopControlHelper::dispatch(const std::string& method, const Json& request,
-                                                    std::string& treeBuffer) {
-  if (method == "readiness") return readiness();
-  if (method == "request-permissions") return requestPermissions();
-  if (method == "observe") return observe(request, TreeForm::kText, std::move(treeBuffer));
-  if (method == "act") return act(request);
-  if (method == "stop") return Json{{"stopped", true}};
-  throw HelperError::invalid("unsupported method " + echoed(method));
-}
-
-std::string QueltDesktopControlHelper::ResponseLine::joined() const {
+std::string ResponseLine::joined() const {
   std::string line;
   for (const std::string_view piece : pieces()) line.append(piece);
   return line;
 }
 
-std::string QueltDesktopControlHelper::respond(std::string_view line) {
+std::string respond(MethodHandler& handler, std::string_view line) {
   ResponseBuffers buffers;
-  return respond(line, buffers).joined();
+  return respond(handler, line, buffers).joined();
 }
 
-QueltDesktopControlHelper::ResponseLine QueltDesktopControlHelper::respond(
-    std::string_view rawLine, ResponseBuffers& buffers) {
+ResponseLine respond(MethodHandler& handler, std::string_view rawLine, ResponseBuffers& buffers) {
   std::string& buffer = buffers.line;
   const std::string line = replaceInvalidUtf8(rawLine);
   std::optional<OperationResult> result;
@@ -129,7 +107,7 @@ QueltDesktopControlHelper::ResponseLine QueltDesktopControlHelper::respond(
     if (!method) throw HelperError::invalid("request envelope");
     const Json* requestMap = readMap(envelope, "request");
     static const Json kEmptyMap = Json::object();
-    result = dispatch(*method, requestMap ? *requestMap : kEmptyMap, buffers.tree);
+    result = handler.dispatch(*method, requestMap ? *requestMap : kEmptyMap, buffers.tree);
   } catch (const HelperError& e) {
     failure = errorResponse(extractId(line).value_or("unknown"), e.description());
   } catch (const std::exception& e) {
@@ -139,16 +117,14 @@ QueltDesktopControlHelper::ResponseLine QueltDesktopControlHelper::respond(
   }
 
   if (result) {
-    size_t treeTextAt = std::string::npos;
-    std::optional<std::string_view> text = writeSuccessLine(id, *result, buffer, &treeTextAt);
-    // The tree's storage goes back for the next request, and the line is sent around it.
-    if (auto* observation = std::get_if<ObservationRecord>(&*result)) {
-      if (observation->accessibilityTreeText) {
-        buffers.tree = std::move(*observation->accessibilityTreeText);
-      }
+    size_t apartAt = std::string::npos;
+    std::optional<std::string_view> text = writeSuccessLine(id, *result, buffer, &apartAt);
+    // The part's storage goes back for the next request, and the line is sent around it.
+    if (auto* written = std::get_if<std::unique_ptr<WrittenResult>>(&*result)) {
+      if (std::string* apart = (*written)->apartText()) buffers.tree = std::move(*apart);
     }
-    if (text && treeTextAt != std::string::npos) {
-      return ResponseLine({text->substr(0, treeTextAt), buffers.tree, text->substr(treeTextAt)});
+    if (text && apartAt != std::string::npos) {
+      return ResponseLine({text->substr(0, apartAt), buffers.tree, text->substr(apartAt)});
     }
     if (text) return ResponseLine({*text});
   } else if (std::string_view text = writeLine(failure, buffer); !text.empty()) {
@@ -162,10 +138,10 @@ QueltDesktopControlHelper::ResponseLine QueltDesktopControlHelper::respond(
                  buffer)});
 }
 
-void QueltDesktopControlHelper::run(LineSource& input, ByteSink& output) {
+void runRequestLoop(MethodHandler& handler, LineSource& input, ByteSink& output) {
   std::string line;
   ResponseBuffers buffers;
-  while (input.readLine(line)) output.writeAllOf(respond(line, buffers).pieces());
+  while (input.readLine(line)) output.writeAllOf(respond(handler, line, buffers).pieces());
 }
 
 }  // namespace quelt

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "app/quelt_desktop_control_helper.h"
+#include "platform/line_io.h"
 #include "platform/unavailable/unavailable_platform.h"
-#include "protocol/line_io.h"
 
 namespace quelt {
 namespace {

@@ -101,6 +101,12 @@ class Helper:
 
     def close(self):
         """Ends the input; the exit status, after checking that nothing went to stderr."""
+        status, errors = self.close_reading_stderr()
+        assert not errors, "the helper wrote to stderr: " + errors
+        return status
+
+    def close_reading_stderr(self):
+        """Ends the input; the exit status and what the helper wrote to stderr."""
         if self.proc.poll() is None:
             self.proc.stdin.close()
             try:
@@ -111,8 +117,7 @@ class Helper:
         errors = self.proc.stderr.read()
         self.proc.stdout.close()
         self.proc.stderr.close()
-        assert not errors, "the helper wrote to stderr: " + errors.decode(errors="replace")
-        return self.proc.returncode
+        return self.proc.returncode, errors.decode(errors="replace")
 
     def close_cleanly(self):
         status = self.close()
@@ -295,8 +300,9 @@ class Bus:
 
 
 class ForeignWindow:
-    """A plain X window of no process (no _NET_WM_PID), mapped so that the window manager gives
-    it the focus: every application's window is then inactive."""
+    """A plain X window of the test's own process (a process with no accessible interface),
+    kept above normal windows and mapped so that the window manager gives it the focus: every
+    application's window is then inactive, and the frontmost normal window is still theirs."""
 
     def __init__(self):
         import ctypes
@@ -312,11 +318,22 @@ class ForeignWindow:
         xlib.XMapWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
         xlib.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
         xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        xlib.XInternAtom.restype = ctypes.c_ulong
+        xlib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        xlib.XChangeProperty.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong,
+                                         ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                                         ctypes.c_void_p, ctypes.c_int]
         self.xlib = xlib
         self.display = xlib.XOpenDisplay(None)
         assert self.display, "no X display"
         root = xlib.XDefaultRootWindow(self.display)
         window = xlib.XCreateSimpleWindow(self.display, root, 700, 500, 200, 100, 0, 0, 0)
+        # The X server names the window's process: kept above (layer 3), it is not the
+        # frontmost normal window.
+        atom = lambda name: xlib.XInternAtom(self.display, name, 0)  # noqa: E731
+        xlib.XChangeProperty(self.display, window, atom(b"_NET_WM_STATE"), atom(b"ATOM"), 32, 0,
+                             ctypes.cast((ctypes.c_long * 1)(atom(b"_NET_WM_STATE_ABOVE")),
+                                         ctypes.c_void_p), 1)
         xlib.XMapWindow(self.display, window)
         xlib.XSync(self.display, 0)
 

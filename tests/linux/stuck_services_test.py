@@ -1,6 +1,7 @@
-"""The helper against display servers and buses that accept a connection and never answer, and
-against an X server stopped while the helper is connected: every request is still answered in
-bounded time, as if the service were missing, and a server that answers again is used again."""
+"""The helper against display servers and buses that accept a connection and never answer, or
+whose listen queue is full, and against an X server stopped while the helper is connected:
+every request is still answered in bounded time, as if the service were missing, and a server
+that answers again is used again."""
 import os
 import signal
 import socket
@@ -39,6 +40,31 @@ class SilentServer:
         self.socket.close()
         for connection in self.accepted:
             connection.close()
+
+
+class FullServer:
+    """A listening socket whose listen queue is full and never drains: a connect() to it waits
+    for room there, for good unless the connecting side gives up."""
+
+    def __init__(self, address):
+        self.socket = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.socket.bind(address)
+        self.socket.listen(0)
+        self.fillers = []
+        while True:
+            client = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+            client.setblocking(False)
+            try:
+                client.connect(address)
+            except BlockingIOError:
+                client.close()
+                break
+            self.fillers.append(client)
+
+    def close(self):
+        self.socket.close()
+        for client in self.fillers:
+            client.close()
 
 
 def free_abstract_display():
@@ -98,6 +124,40 @@ class StuckServices(unittest.TestCase):
         finally:
             self.assertEqual(helper.close(), 0)
         self.assertTrue(server.accepted, "the helper never tried the bus")
+
+    def test_a_display_whose_listen_queue_is_full_is_no_display(self):
+        number = free_abstract_display()
+        server = FullServer(f"\0/tmp/.X11-unix/X{number}")
+        self.addCleanup(server.close)
+        helper = harness.Helper(env={"PATH": "/usr/bin:/bin", "DISPLAY": f":{number}"})
+        try:
+            for _ in range(2):
+                readiness = self.answered_in_time(helper)
+                self.assertEqual(readiness["permissions"],
+                                 {"accessibility": "denied", "screenCapture": "denied"})
+        finally:
+            self.assertEqual(helper.close(), 0)
+
+    def test_buses_whose_listen_queue_is_full_are_no_buses(self):
+        directory = tempfile.mkdtemp(prefix="quelt-full-bus-")
+        self.addCleanup(os.rmdir, directory)
+        path = os.path.join(directory, "bus")
+        server = FullServer(path)
+        self.addCleanup(os.unlink, path)
+        self.addCleanup(server.close)
+        address = f"unix:path={path}"
+        for variable in ("AT_SPI_BUS_ADDRESS", "DBUS_SESSION_BUS_ADDRESS"):
+            with self.subTest(variable):
+                helper = harness.Helper(env={"PATH": "/usr/bin:/bin", variable: address})
+                try:
+                    readiness = self.answered_in_time(helper)
+                    self.assertEqual(readiness["permissions"]["accessibility"], "denied")
+                    started = time.monotonic()
+                    response = helper.request("observe", {}, timeout=ANSWER_WITHIN + 5)
+                    self.assertLess(time.monotonic() - started, ANSWER_WITHIN)
+                    self.assertEqual(response["error"], "permission required: accessibility")
+                finally:
+                    self.assertEqual(helper.close(), 0)
 
     def test_an_x_server_stopped_mid_session_counts_as_missing_until_it_resumes(self):
         if not os.access("/usr/bin/Xvfb", os.X_OK):

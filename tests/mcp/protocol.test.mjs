@@ -56,18 +56,33 @@ test('notifications get no answer; hostile lines get errors and the server carri
   for (const line of lines) assert.equal(JSON.parse(line).jsonrpc, '2.0');
 });
 
-test('the command line: --version, --help, and anything else exits 2 with a usage line', () => {
+test('the command line: --version, -h, --help, and a refusal names the argument and why', () => {
   const version = spawnSync(server, ['--version'], { encoding: 'utf8' });
   assert.equal(version.status, 0);
   assert.match(version.stdout, /^quelt-desktop-mcp \d+\.\d+\.\d+\n$/);
-  const help = spawnSync(server, ['--help'], { encoding: 'utf8' });
-  assert.equal(help.status, 0);
-  assert.match(help.stdout, /--simulate DESKTOP\.json/);
-  for (const args of [['--bogus'], ['--events', 'x.jsonl'], ['--simulate'], ['extra'],
-    ['--version', '--help']]) {
+  for (const flag of ['--help', '-h']) {
+    const help = spawnSync(server, [flag], { encoding: 'utf8' });
+    assert.equal(help.status, 0, flag);
+    assert.match(help.stdout, /^usage: quelt-desktop-mcp/, flag);
+    assert.match(help.stdout, /--simulate DESKTOP\.json/, flag);
+    assert.equal(help.stderr, '', flag);
+  }
+  for (const [args, problem] of [
+    [['--bogus'], 'unknown option --bogus'],
+    [['--events', 'x.jsonl'], '--events needs --simulate: only a simulated desktop keeps an event log'],
+    [['--simulate'], '--simulate needs the desktop file to simulate'],
+    [['--simulate', '--events', 'x.jsonl'], '--simulate needs the desktop file to simulate'],
+    [['--simulate', 'd.json', '--events'], '--events needs the file to write the event log to'],
+    [['--simulate', 'a.json', '--simulate', 'b.json'], '--simulate is given twice'],
+    [['extra'], 'unexpected argument extra (a desktop file follows --simulate)'],
+    [['--version', '--help'], '--version stands alone, without other arguments'],
+  ]) {
     const run = spawnSync(server, args, { encoding: 'utf8', input: '' });
     assert.equal(run.status, 2, args.join(' '));
-    assert.match(run.stderr, /^usage: quelt-desktop-mcp/);
+    const [first, second, ...rest] = run.stderr.split('\n');
+    assert.equal(first, `quelt-desktop-mcp: ${problem}`, args.join(' '));
+    assert.match(second, /^usage: quelt-desktop-mcp/, args.join(' '));
+    assert.deepEqual(rest, [''], args.join(' '));
     assert.equal(run.stdout, '');
   }
   const missing = spawnSync(server, ['--simulate', '/nonexistent/desktop.json'], { encoding: 'utf8', input: '' });

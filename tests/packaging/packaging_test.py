@@ -9,6 +9,7 @@ The installed programs then run the example session from the installed examples,
 directory outside the source and build trees, and must link nothing from either tree.
 """
 import argparse
+import fnmatch
 import glob
 import json
 import os
@@ -17,6 +18,8 @@ import subprocess
 import sys
 import tempfile
 from pathlib import Path
+
+from readme_blocks import readme_block
 
 SHARE = "share/quelt-desktop-control"
 SHARED_FILES = [
@@ -115,6 +118,22 @@ def test_deb(args, work):
         expect(any(d.startswith(library + " (>=") for d in depends),
                f"Depends lacks a versioned {library}: {fields['Depends']}")
 
+    if args.linux_backend == "1":
+        # The backend's X libraries come in through Depends; the accessibility bus it talks to
+        # is a separate service, recommended.
+        for library in ("libx11-6", "libxtst6", "libxext6", "libxrandr2"):
+            expect(any(d.startswith(library) for d in depends),
+                   f"Depends lacks {library}: {fields['Depends']}")
+        recommends = [r.strip() for r in deb_field(deb, "Recommends").split(",")]
+        expect("at-spi2-core" in recommends, f"Recommends: {recommends}")
+
+    # The README's install command names the package by a pattern that still finds it.
+    commands = readme_block(args.source / "README.md", "deb").text
+    patterns = [p for p in commands.split() if p.endswith(".deb")]
+    expect(len(patterns) == 1 and fnmatch.fnmatch(os.path.basename(deb),
+                                                  os.path.basename(patterns[0])),
+           f"the README's package command does not find {os.path.basename(deb)}:\n{commands}")
+
     listing = run(["dpkg-deb", "--contents", deb])
     paths = {line.split()[-1].lstrip(".") for line in listing.splitlines()}
     for f in installed_files(args.program):
@@ -180,6 +199,8 @@ def main():
                         help="an installed program whose --version prints the release (repeat)")
     parser.add_argument("--with-mcp", choices=["0", "1"], default="0",
                         help="1: the MCP server is built and must be installed too")
+    parser.add_argument("--linux-backend", choices=["0", "1"], default="0",
+                        help="1: the Linux desktop backend is built; the package recommends its bus")
     args = parser.parse_args()
     if args.with_mcp == "1":
         args.program.append("quelt-desktop-mcp")

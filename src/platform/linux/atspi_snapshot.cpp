@@ -66,6 +66,26 @@ Message processIdQuery(const std::string& bus) {
 // The reference toolkits give for "no parent".
 bool isNullRef(const ObjectRef& ref) { return ref.empty() || ref.path == "/org/a11y/atspi/null"; }
 
+// A walk stays in the application it started in: an element may list any reference among
+// its children, and one on another bus name (an element of another application) is not
+// followed. Only the registry's children are applications of their own.
+std::optional<std::vector<ObjectRef>> childrenOf(const ObjectRef& parent, const Message& reply) {
+  auto list = readObjectRefList(reply);
+  if (list && parent.bus != kRegistryBus) {
+    std::erase_if(*list, [&](const ObjectRef& child) { return child.bus != parent.bus; });
+  }
+  return list;
+}
+
+// A child asked by index, under the same rule.
+std::optional<ObjectRef> childAtOf(const ObjectRef& parent, const Message& reply) {
+  auto ref = readObjectRef(reply);
+  if (!ref || isNullRef(*ref) || (parent.bus != kRegistryBus && ref->bus != parent.bus)) {
+    return std::nullopt;
+  }
+  return ref;
+}
+
 }  // namespace
 
 AtspiSnapshot::AtspiSnapshot(A11yBus& bus, ReadEpoch& epoch)
@@ -257,7 +277,7 @@ void AtspiSnapshot::advanceWave() {
       if (found == nodes_.end() || found->second.children.resolved) continue;
       const ObjectRef parent = refOf(key);
       auto list = resolve(parent.bus, found->second.children,
-                          [](const Message& m) { return readObjectRefList(m); });
+                          [&](const Message& m) { return childrenOf(parent, m); });
       if (list) prefetchFor(parent, *list);
       progress = true;
     }
@@ -383,11 +403,8 @@ void AtspiSnapshot::indexedArrived(const std::string& parentKey, size_t index) {
   auto slot = found->second.byIndex.find(index);
   if (slot == found->second.byIndex.end() || slot->second.resolved) return;
   const ObjectRef parent = refOf(parentKey);
-  const auto& child = resolve(parent.bus, slot->second, [](const Message& m) {
-    auto ref = readObjectRef(m);
-    if (!ref || isNullRef(*ref)) return std::optional<ObjectRef>();
-    return ref;
-  });
+  const auto& child =
+      resolve(parent.bus, slot->second, [&](const Message& m) { return childAtOf(parent, m); });
   if (!child || !answering(child->bus) || !roomAhead(child->bus)) return;
   Node& n = node(*child);
   if (!n.topLevel) n.topLevel = false;
@@ -515,7 +532,7 @@ std::optional<std::vector<ObjectRef>> AtspiSnapshot::children(const ObjectRef& o
   const bool firstRead = !n.children.resolved;
   requestChildren(object, n);
   auto list =
-      resolve(object.bus, n.children, [](const Message& m) { return readObjectRefList(m); });
+      resolve(object.bus, n.children, [&](const Message& m) { return childrenOf(object, m); });
   if (firstRead && list) prefetchFor(object, *list);
   return list;
 }
@@ -539,9 +556,14 @@ std::optional<ObjectRef> AtspiSnapshot::parent(const ObjectRef& object) {
     n.parent.requested = true;
     n.parent.call = send(object.bus, propertyGet(object, kAccessible, "Parent"));
   }
-  return resolve(object.bus, n.parent, [](const Message& m) -> std::optional<ObjectRef> {
+  // An application's root has the registry above it; any other element's parent in another
+  // application is not followed, as its children there are not.
+  const bool applicationRoot = object.path == kRootPath;
+  return resolve(object.bus, n.parent, [&](const Message& m) -> std::optional<ObjectRef> {
     auto ref = readObjectRef(m);
-    if (!ref || isNullRef(*ref)) return std::nullopt;
+    if (!ref || isNullRef(*ref) || (!applicationRoot && ref->bus != object.bus)) {
+      return std::nullopt;
+    }
     return ref;
   });
 }
@@ -644,11 +666,8 @@ std::optional<ObjectRef> AtspiSnapshot::childAt(const ObjectRef& parent, size_t 
   // A walk goes on from here (an id resolved by index starts further in).
   n.indexSent = std::max(n.indexSent, index + 1);
   requestIndexedUpTo(parent, n, index + 1 + kListAhead);
-  const auto& child = resolve(parent.bus, n.byIndex[index], [](const Message& m) {
-    auto ref = readObjectRef(m);
-    if (!ref || isNullRef(*ref)) return std::optional<ObjectRef>();
-    return ref;
-  });
+  const auto& child =
+      resolve(parent.bus, n.byIndex[index], [&](const Message& m) { return childAtOf(parent, m); });
   if (child) {
     Node& c = node(*child);
     if (!c.topLevel) c.topLevel = parent.path == kRootPath && parent.bus != kRegistryBus;

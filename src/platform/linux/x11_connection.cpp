@@ -3,6 +3,9 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#if QUELT_HAVE_XRES
+#include <X11/extensions/XRes.h>
+#endif
 
 #include <mutex>
 
@@ -69,6 +72,7 @@ void X11Connection::closeIfBroken() {
     XCloseDisplay(display_);
     display_ = nullptr;
     xtest_.reset();
+    clientIds_.reset();
   }
   broken_ = false;
 }
@@ -86,6 +90,18 @@ Display* X11Connection::display() {
     retryAfter_ = std::chrono::steady_clock::now() + kX11RetryAfterTimeout;
   }
   return display_;
+}
+
+bool X11Connection::answers() {
+  const auto roundTrip = [this] {
+    const Operation operation(*this);
+    Display* d = display();
+    if (!d) return false;
+    XSync(d, False);
+    return !broken_;
+  };
+  // A connection that saw nothing since its server went away looks fine until it is used.
+  return roundTrip() || roundTrip();
 }
 
 X11Connection::Operation::Operation(X11Connection& x11)
@@ -140,6 +156,43 @@ bool X11Connection::hasXTest() {
     xtest_ = XTestQueryExtension(d, &eventBase, &errorBase, &major, &minor) != 0;
   }
   return *xtest_;
+}
+
+}  // namespace quelt
+
+namespace quelt {
+
+ServerClientProcess X11Connection::clientProcess(X11Window window) {
+  ServerClientProcess answer;
+#if QUELT_HAVE_XRES
+  const Operation operation(*this);
+  Display* d = display();
+  if (!d || !window) return answer;
+  if (!clientIds_) {
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+    clientIds_ = XResQueryExtension(d, &eventBase, &errorBase) &&
+                 XResQueryVersion(d, &major, &minor) && (major > 1 || (major == 1 && minor >= 2));
+  }
+  if (!*clientIds_) return answer;
+  // From here on the server decides: a question it did not answer names no process, and
+  // the window's own claim is not taken instead.
+  answer.asked = true;
+  XResClientIdSpec spec{window, XRES_CLIENT_ID_PID_MASK};
+  long count = 0;
+  XResClientIdValue* ids = nullptr;
+  if (XResQueryClientIds(d, 1, &spec, &count, &ids) != Success || broken_) {
+    if (ids) XResClientIdsDestroy(count, ids);
+    return answer;
+  }
+  for (long i = 0; i < count; ++i) {
+    const pid_t pid = XResGetClientPid(&ids[i]);
+    if (pid > 0) answer.pid = static_cast<int32_t>(pid);
+  }
+  XResClientIdsDestroy(count, ids);
+#else
+  (void)window;
+#endif
+  return answer;
 }
 
 }  // namespace quelt

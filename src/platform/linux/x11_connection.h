@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/linux/window_owner.h"
 #include "platform/linux/x11_watchdog.h"
 
 struct _XDisplay;
@@ -25,6 +26,9 @@ class X11Connection {
 
   // The display, or nullptr when no X server answers.
   _XDisplay* display();
+  // Whether an X server answers now: a round trip on the connection, and on a new one when
+  // that one turns out broken (the server went away, or another took its place).
+  bool answers();
 
   // Holds a deadline of kX11CallTimeout over the X calls of one operation made while it
   // lives (the outermost one counts). A display that breaks meanwhile is neither closed nor
@@ -50,17 +54,21 @@ class X11Connection {
 
   // The X server has the XTest extension (for synthetic input).
   bool hasXTest();
+  // The process of the client that made the window, as the server knows it: X-Resource
+  // 1.2's client ids. Not asked where the server (or this build) has no such extension.
+  ServerClientProcess clientProcess(X11Window window);
 
  private:
   void closeIfBroken();
 
-  X11Watchdog watchdog_;
+  SocketWatchdog watchdog_;
   int operations_ = 0;
   // After a set-up that found no server answering: the next one is not tried before this.
   std::chrono::steady_clock::time_point retryAfter_;
   _XDisplay* display_ = nullptr;
   bool broken_ = false;
   std::optional<bool> xtest_;
+  std::optional<bool> clientIds_;  // X-Resource 1.2 or later
 };
 
 // Xlib reports protocol errors (a window that vanished) through a process-wide handler whose

@@ -35,6 +35,6 @@ std::optional<std::vector<Rect>> X11Display::displayBounds() {
   return displays;
 }
 
-bool X11Display::preflightScreenCaptureAccess() { return x11_.display() != nullptr; }
+bool X11Display::preflightScreenCaptureAccess() { return x11_.answers(); }
 
 }  // namespace quelt

@@ -18,6 +18,7 @@ class X11Display : public Display {
   Rect mainDisplayBounds() override;
   // Every active output, relative to the primary one; nothing without an X server.
   std::optional<std::vector<Rect>> displayBounds() override;
+  // An X server answers now (a round trip), not only when the helper last asked.
   bool preflightScreenCaptureAccess() override;
   void requestScreenCaptureAccess() override {}
 

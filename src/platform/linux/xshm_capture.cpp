@@ -31,7 +31,7 @@ constexpr std::chrono::milliseconds kCaptureTimeout{5000};
 // server that does not answer in time counts as gone: the connection is marked broken and
 // the next request opens a new one.
 struct XShmCapture::Session {
-  X11Watchdog watchdog;  // outlives the connection
+  SocketWatchdog watchdog;  // outlives the connection
   ::Display* display = nullptr;
   bool broken = false;
   // The shared-memory image, of the last capture's size; attached to display.

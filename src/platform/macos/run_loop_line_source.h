@@ -7,7 +7,7 @@
 // read their lines elsewhere.
 #pragma once
 
-#include "protocol/line_io.h"
+#include "platform/line_io.h"
 
 namespace quelt::macos {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "protocol/line_io.h"
+#include "platform/line_io.h"
 
 namespace quelt {
 

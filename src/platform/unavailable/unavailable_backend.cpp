@@ -1,4 +1,4 @@
-#include "app/desktop_backend.h"
+#include "platform/desktop_backend.h"
 #include "platform/unavailable/unavailable_platform.h"
 
 namespace quelt {
