@@ -195,6 +195,8 @@ class BusAddresses(HostileCase):
                                      "--serve-direct")
         helper = self.start_helper()
         helper.result("request-permissions")
+        self.observe_in_front(helper, ready["pid"])
+        # Asked for once a first walk went through the bus daemon.
         observation = self.observe_in_front(helper, ready["pid"])
         app.wait_report(lambda r: r.get("direct") == "connected", what="a direct connection")
         button = harness.find_node(observation, "AXButton", "OK")

@@ -19,9 +19,13 @@ constexpr auto kMaxSnapshotAge = std::chrono::milliseconds(1000);
 constexpr size_t kPrefetchAhead = 256;
 // More actions than this on one element are not listed.
 constexpr int32_t kMaxActions = 64;
-// How far ahead of the walk the entries of one list have their reads sent, and children asked
-// by index are asked.
+// How far ahead of the walk the entries of one list have their reads sent.
 constexpr size_t kListAhead = 64;
+// How many children are asked by index ahead of the walk. Each costs the toolkit time in
+// proportion to the list's length (GTK: 1.6 ms in a box of 10,000), and a call's timeout runs
+// while it waits behind those sent before it: a short queue keeps a slow application within
+// it, and is still enough to hide the round trips.
+constexpr size_t kIndexAhead = 8;
 // Calls sent and not yet taken, at most, before no more are sent ahead: to one application,
 // and in all. The walk's own reads still go out, one at a time.
 constexpr size_t kMaxAheadPerApplication = 1024;
@@ -505,7 +509,7 @@ NodeCore AtspiSnapshot::core(const ObjectRef& object) {
         if (parent->second.children.value) {
           prefetchListUpTo(parent->second, n.listIndex + 1 + kListAhead);
         } else if (!parent->second.byIndex.empty()) {
-          requestIndexedUpTo(refOf(n.listedBy), parent->second, n.listIndex + 1 + kListAhead);
+          requestIndexedUpTo(refOf(n.listedBy), parent->second, n.listIndex + 1 + kIndexAhead);
         }
       }
     }
@@ -665,7 +669,7 @@ std::optional<ObjectRef> AtspiSnapshot::childAt(const ObjectRef& parent, size_t 
   }
   // A walk goes on from here (an id resolved by index starts further in).
   n.indexSent = std::max(n.indexSent, index + 1);
-  requestIndexedUpTo(parent, n, index + 1 + kListAhead);
+  requestIndexedUpTo(parent, n, index + 1 + kIndexAhead);
   const auto& child =
       resolve(parent.bus, n.byIndex[index], [&](const Message& m) { return childAtOf(parent, m); });
   if (child) {
