@@ -4,7 +4,8 @@ accessibility off) and, registered on the accessibility bus by hand, an accessib
 which that window lists COUNT children (default 20,000) that never answer any call.
 
 With --count-in-properties the window also says how many children it has (ChildCount), as
-GTK does; without it only its children list tells, as with Qt.
+GTK does; without it only its children list tells, as with Qt. With --answering the children
+answer, each a label "Cell N" with no children of its own.
 
 It reports on standard output, one JSON object per line:
 
@@ -27,7 +28,7 @@ TITLE = "Quelt Crowded"
 ROOT = "/org/a11y/atspi/accessible/root"
 WINDOW = "/org/a11y/atspi/accessible/window"
 CHILD = "/org/a11y/atspi/accessible/child"
-ROLE_APPLICATION, ROLE_FRAME = 75, 23
+ROLE_APPLICATION, ROLE_FRAME, ROLE_LABEL = 75, 23, 29
 STATES = (1 << 1) | (1 << 8) | (1 << 25) | (1 << 30)  # ACTIVE ENABLED SHOWING VISIBLE
 
 
@@ -37,8 +38,9 @@ def report(**state):
 
 
 class Tree:
-    def __init__(self, count, count_in_properties):
+    def __init__(self, count, count_in_properties, answering):
         self.count = count
+        self.answering = answering
         self.count_in_properties = count_in_properties
         self.calls = 0
         self.lock = threading.Lock()
@@ -66,6 +68,32 @@ class Tree:
             reply.set_body(GLib.Variant(signature, value))
         self.conn.send_message(reply, Gio.DBusSendMessageFlags.NONE)
 
+    def answer_as_label(self, message, number, interface, member):
+        if member == "GetRole":
+            self.answer(message, "(u)", (ROLE_LABEL,))
+        elif member == "GetState":
+            states = (1 << 8) | (1 << 25) | (1 << 30)
+            self.answer(message, "(au)", ([states, 0],))
+        elif member == "GetChildren":
+            self.answer(message, "(a(so))", ([],))
+        elif member == "GetExtents":
+            self.answer(message, "((iiii))", ((10, 10, 50, 20),))
+        elif interface == "org.freedesktop.DBus.Properties":
+            values = {"Name": GLib.Variant("s", f"Cell {number}"),
+                      "Description": GLib.Variant("s", ""), "ChildCount": GLib.Variant("i", 0),
+                      "Parent": GLib.Variant("(so)", self.ref(WINDOW))}
+            if member == "GetAll":
+                self.answer(message, "(a{sv})", (values,))
+            elif member == "Get" and message.get_body().unpack()[1] in values:
+                self.answer(message, "(v)", (values[message.get_body().unpack()[1]],))
+            else:
+                self.conn.send_message(message.new_method_error_literal(
+                    "org.freedesktop.DBus.Error.UnknownProperty", "?"), Gio.DBusSendMessageFlags.NONE)
+        else:
+            self.conn.send_message(message.new_method_error_literal(
+                "org.freedesktop.DBus.Error.UnknownMethod", member or ""),
+                Gio.DBusSendMessageFlags.NONE)
+
     def properties(self, path):
         if path == ROOT:
             return {"Name": GLib.Variant("s", "quelt-crowded"), "Description": GLib.Variant("s", ""),
@@ -85,7 +113,9 @@ class Tree:
         path, interface, member = message.get_path(), message.get_interface(), message.get_member()
         body = message.get_body()
         if path not in (ROOT, WINDOW):
-            return None  # the crowd: never an answer
+            if self.answering and path.startswith(CHILD):
+                self.answer_as_label(message, path[len(CHILD):], interface, member)
+            return None  # the crowd: never an answer, unless it answers as labels
         if member == "Ping":
             self.answer(message, None, None)
         elif member == "GetChildren":
@@ -130,7 +160,8 @@ class Tree:
 
 def main():
     arguments = [a for a in sys.argv[1:] if not a.startswith("--")]
-    tree = Tree(int(arguments[0]) if arguments else 20000, "--count-in-properties" in sys.argv)
+    tree = Tree(int(arguments[0]) if arguments else 20000, "--count-in-properties" in sys.argv,
+                "--answering" in sys.argv)
     window = Gtk.Window(title=TITLE)
     window.set_default_size(400, 300)
     window.connect("destroy", Gtk.main_quit)

@@ -21,6 +21,7 @@ OBSERVE_BOUND_S = 10.0
 
 class CrowdedWindow(unittest.TestCase):
     ARGUMENTS = []
+    CALLS_BOUND = CALLS_BOUND
 
     def setUp(self):
         self.bus = harness.Bus()
@@ -68,7 +69,7 @@ class CrowdedWindow(unittest.TestCase):
             self.assertEqual(observation["foregroundProcessId"], self.app.proc.pid)
             self.assertEqual(observation.get("windowTitle"), "Quelt Crowded")
             after = self.calls()
-            self.assertLess(after - before, CALLS_BOUND)
+            self.assertLess(after - before, self.CALLS_BOUND)
             before = after
         # The helper still serves: the bus did not run out of room for its replies.
         readiness = self.helper.result("readiness")
@@ -77,6 +78,20 @@ class CrowdedWindow(unittest.TestCase):
 
 class CrowdedWindowThatCountsItsChildren(CrowdedWindow):
     ARGUMENTS = ["--count-in-properties"]
+
+
+class CrowdedWindowWhoseChildrenAnswer(CrowdedWindow):
+    """Children that answer are read as far as the 2000 nodes go, never all 20,000 (three or
+    more calls each), though the window gives no count and lists them all at once."""
+    ARGUMENTS = ["--answering"]
+    CALLS_BOUND = 12000
+
+    def test_the_walk_takes_the_children_in_order(self):
+        observation = self.helper.observe(maxNodes=2000)
+        children = observation["accessibilityTree"]["children"]
+        self.assertEqual(len(children), 1999)
+        self.assertEqual([c.get("title") for c in children[:3]], ["Cell 0", "Cell 1", "Cell 2"])
+        self.assertEqual(children[1998].get("title"), "Cell 1998")
 
 
 if __name__ == "__main__":

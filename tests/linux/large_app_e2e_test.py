@@ -69,6 +69,11 @@ class FlatContainer(LargeApplication):
     """One box of 10,000 buttons and labels."""
     ARGUMENTS = ["10000", "--flat"]
     TITLE = "Quelt Flat"
+    # Each child asked by index costs GTK time in proportion to the box's 10,000: the observe
+    # takes the application seconds of its own work on a loaded machine. The faults this
+    # catches (a children list that stops the application, a cut tree) cost more or show in
+    # the count and the heartbeat.
+    OBSERVE_BOUND_S = 30.0
 
     def test_the_box_lists_its_children_in_order_with_ids_by_index(self):
         observation = self.helper.observe(maxNodes=2000)

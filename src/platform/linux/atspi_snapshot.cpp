@@ -13,8 +13,11 @@
 namespace quelt {
 namespace {
 
-// A safety net behind the epoch: nothing read is trusted for longer than this.
-constexpr auto kMaxSnapshotAge = std::chrono::milliseconds(1000);
+// A safety net behind the epoch: nothing read is trusted for longer than this. A walk of a
+// large application takes seconds on a loaded machine; forgetting in its middle loses the
+// reads sent ahead and where each element was listed, and every element after costs round
+// trips of its own.
+constexpr auto kMaxSnapshotAge = std::chrono::milliseconds(10000);
 // How many elements the reads sent ahead may run past the elements asked for.
 constexpr size_t kPrefetchAhead = 256;
 // More actions than this on one element are not listed.
@@ -25,11 +28,14 @@ constexpr size_t kListAhead = 64;
 // proportion to the list's length (GTK: 1.6 ms in a box of 10,000), and a call's timeout runs
 // while it waits behind those sent before it: a short queue keeps a slow application within
 // it, and is still enough to hide the round trips.
-constexpr size_t kIndexAhead = 8;
+constexpr size_t kIndexAhead = 16;
 // Calls sent and not yet taken, at most, before no more are sent ahead: to one application,
 // and in all. The walk's own reads still go out, one at a time.
 constexpr size_t kMaxAheadPerApplication = 1024;
 constexpr size_t kMaxAheadInAll = 4096;
+// Of a children list, the entries that remember their place in it (for reading ahead and for
+// clipping): more than a walk can take. Those further in ask for their parent when needed.
+constexpr size_t kMaxPlacedEntries = 4096;
 
 const ObjectRef kBusDaemon{"org.freedesktop.DBus", "/org/freedesktop/DBus"};
 
@@ -360,7 +366,7 @@ void AtspiSnapshot::requestLabel(const ObjectRef& object, Node& n) {
 void AtspiSnapshot::prefetchFor(const ObjectRef& parent, const std::vector<ObjectRef>& children) {
   const std::string key = keyOf(parent);
   const bool ofApplication = parent.path == kRootPath && parent.bus != kRegistryBus;
-  for (size_t i = 0; i < children.size(); ++i) {
+  for (size_t i = 0; i < children.size() && i < kMaxPlacedEntries; ++i) {
     if (children[i].empty()) continue;
     Node& n = node(children[i]);
     if (!n.topLevel) n.topLevel = ofApplication;
