@@ -4,7 +4,6 @@ sockets, list another application's elements among their own, and windows that c
 process. Every effect is checked through what the other programs saw."""
 import os
 import select
-import signal
 import socket
 import subprocess
 import sys
@@ -316,8 +315,8 @@ class DeadXServer(HostileCase):
         helper.result("request-permissions")
         self.assertEqual(helper.result("readiness")["permissions"],
                          {"accessibility": "granted", "screenCapture": "granted"})
-        xvfb.send_signal(signal.SIGKILL)
-        xvfb.wait()
+        xvfb.terminate()  # it closes every connection and its socket goes away
+        xvfb.wait(timeout=10)
         readiness = helper.result("readiness", timeout=ANSWER_WITHIN)
         self.assertEqual(readiness["permissions"],
                          {"accessibility": "granted", "screenCapture": "denied"})

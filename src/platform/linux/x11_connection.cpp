@@ -158,10 +158,6 @@ bool X11Connection::hasXTest() {
   return *xtest_;
 }
 
-}  // namespace quelt
-
-namespace quelt {
-
 ServerClientProcess X11Connection::clientProcess(X11Window window) {
   ServerClientProcess answer;
 #if QUELT_HAVE_XRES
