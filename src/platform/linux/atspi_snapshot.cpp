@@ -36,6 +36,8 @@ constexpr size_t kMaxAheadInAll = 4096;
 // Of a children list, the entries that remember their place in it (for reading ahead and for
 // clipping): more than a walk can take. Those further in ask for their parent when needed.
 constexpr size_t kMaxPlacedEntries = 4096;
+// How long the first question for an application's own connection may stay unanswered.
+constexpr int kDirectSetUpTimeoutMs = 25000;
 
 const ObjectRef kBusDaemon{"org.freedesktop.DBus", "/org/freedesktop/DBus"};
 
@@ -121,9 +123,29 @@ void AtspiSnapshot::clear() {
 
 void AtspiSnapshot::beginRequest() {
   for (const std::string& bus : walkedOver_) {
-    if (!directAllowed_.contains(bus)) directAllowed_[bus] = !longLists_.contains(bus);
+    // Only applications (unique names) have connections of their own.
+    if (bus.empty() || bus[0] != ':') continue;
+    if (directAllowed_.contains(bus) || directAsked_.contains(bus)) continue;
+    if (longLists_.contains(bus)) {
+      directAllowed_[bus] = false;
+      continue;
+    }
+    auto ask = Message::methodCall(ObjectRef{bus, kRootPath}, "org.a11y.atspi.Application",
+                                   "GetApplicationBusAddress");
+    directAsked_.emplace(
+        bus, PendingCall::send(bus_.connection(), std::move(ask), kDirectSetUpTimeoutMs));
   }
   walkedOver_.clear();
+  // Answered (or given up on) since: the connection may be asked for now.
+  for (auto it = directAsked_.begin(); it != directAsked_.end();) {
+    if (it->second.valid() && !it->second.completed()) {
+      ++it;
+      continue;
+    }
+    const bool answered = it->second.valid() && !it->second.wait().timedOut;
+    directAllowed_[it->first] = answered;
+    it = directAsked_.erase(it);
+  }
   notAnswering_.clear();
   clear();
 }

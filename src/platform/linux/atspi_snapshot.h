@@ -212,6 +212,10 @@ class AtspiSnapshot {
   // walk over the bus daemon), the applications walked in this request, and those in which a
   // long list was seen.
   std::unordered_map<std::string, bool> directAllowed_;
+  // The first question for an application's own connection, sent without waiting once it is
+  // allowed: a toolkit may take long to set that connection up (its main loop stopped), and
+  // the answer is taken in a later request, when asking again is quick.
+  std::unordered_map<std::string, PendingCall> directAsked_;
   std::unordered_set<std::string> walkedOver_;
   std::unordered_set<std::string> longLists_;
   // Calls sent and not yet taken, by application and in all.
