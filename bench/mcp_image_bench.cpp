@@ -44,13 +44,15 @@ void BM_ScaleMarkEncode(benchmark::State& state) {
   const CapturedImage full = screenLike(3840, 2160);
   const ImageFit fit = fitImage(full.width, full.height, 1568);
   const std::vector<MarkedNode> nodes = gridOfNodes(400, 3840, 2160);
-  size_t bytes = 0;
+  size_t bytes = 0, labelled = 0;
   for (auto _ : state) {
     CapturedImage image = scaleDown(full, fit.width, fit.height);
-    drawMarks(image, nodes, fit.scale);
+    labelled = 0;
+    for (const DrawnMark& mark : drawMarks(image, nodes, fit.scale)) labelled += mark.label ? 1 : 0;
     bytes = encodePng(image)->size();
   }
   state.counters["KiB"] = double(bytes) / 1024;
+  state.counters["labelled"] = double(labelled);
 }
 BENCHMARK(BM_ScaleMarkEncode)->Unit(benchmark::kMillisecond);
 

@@ -15,8 +15,12 @@
 namespace quelt::mcp {
 
 struct MarkedNode {
-  int64_t mark = 0;  // 1 for the root, then depth first, parents before children
-  int depth = 0;     // 0 for the root
+  // The number the agent names the node by: kept for the same element from one observation
+  // to the next, otherwise one never given before in the session.
+  int64_t mark = 0;
+  int depth = 0;                 // 0 for the root
+  std::optional<size_t> parent;  // the parent's index among the nodes; none for the root
+  bool hasChildren = false;      // in the snapshot
   std::string elementId;
   std::string role;
   std::optional<std::string> title;
@@ -25,6 +29,11 @@ struct MarkedNode {
   bool enabled = true;
   bool focused = false;
   bool sensitive = false;
+  // The platform's handle of the element as observed; empty when the walk gave none.
+  Element element;
+  // Whether the element takes an action (a press or another, or a value to set); read only
+  // where something needs it.
+  std::optional<bool> interactive;
 };
 
 struct MarkedObservation {
@@ -35,10 +44,15 @@ struct MarkedObservation {
   int32_t processId = 0;
   std::string foregroundApplication;
   std::optional<std::string> windowTitle;
-  std::vector<MarkedNode> nodes;  // nodes[i].mark == i + 1
+  // Depth first, parents before children, as in the tree.
+  std::vector<MarkedNode> nodes;
 };
 
-// Numbers the nodes of the helper's observation record.
-MarkedObservation markObservation(ObservationRecord record);
+// Numbers the nodes of the helper's observation record 1, 2, ... in tree order; elements, when
+// given, are the nodes' elements in the same order.
+MarkedObservation markObservation(ObservationRecord record, std::vector<Element> elements = {});
+
+// Gives the nodes new marks, marks[i] to nodes[i], in the nodes and in the document alike.
+void renumber(MarkedObservation& observation, const std::vector<int64_t>& marks);
 
 }  // namespace quelt::mcp

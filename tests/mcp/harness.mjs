@@ -98,3 +98,58 @@ export function decodePng(base64) {
   }
   return { width, height, rgba };
 }
+
+// The labels' 5 x 7 digits (the leftmost pixel in bit 4), white on a dark backing box, each
+// font pixel drawn as zoom x zoom image pixels.
+const glyphs = [
+  [0b01110, 0b10001, 0b10011, 0b10101, 0b11001, 0b10001, 0b01110],
+  [0b00100, 0b01100, 0b00100, 0b00100, 0b00100, 0b00100, 0b01110],
+  [0b01110, 0b10001, 0b00001, 0b00010, 0b00100, 0b01000, 0b11111],
+  [0b11110, 0b00001, 0b00001, 0b01110, 0b00001, 0b00001, 0b11110],
+  [0b00010, 0b00110, 0b01010, 0b10010, 0b11111, 0b00010, 0b00010],
+  [0b11111, 0b10000, 0b11110, 0b00001, 0b00001, 0b10001, 0b01110],
+  [0b00110, 0b01000, 0b10000, 0b11110, 0b10001, 0b10001, 0b01110],
+  [0b11111, 0b00001, 0b00010, 0b00100, 0b01000, 0b01000, 0b01000],
+  [0b01110, 0b10001, 0b10001, 0b01110, 0b10001, 0b10001, 0b01110],
+  [0b01110, 0b10001, 0b10001, 0b01111, 0b00001, 0b00010, 0b01100],
+];
+const ink = [255, 255, 255];
+const backing = [20, 20, 24];
+
+// Every number written on the image: digits one font pixel apart make one number.
+export function readLabels(image, zoom) {
+  const is = (x, y, colour) => {
+    const i = (y * image.width + x) * 4;
+    return image.rgba[i] === colour[0] && image.rgba[i + 1] === colour[1] && image.rgba[i + 2] === colour[2];
+  };
+  const cellIs = (left, top, colour) => {
+    for (let y = top; y < top + zoom; y++) for (let x = left; x < left + zoom; x++) if (!is(x, y, colour)) return false;
+    return true;
+  };
+  const digitAt = (left, top) => {
+    if (left < 0 || top < 0 || left + 5 * zoom > image.width || top + 7 * zoom > image.height) return -1;
+    for (let digit = 0; digit < 10; digit++) {
+      let match = true;
+      for (let row = 0; row < 7 && match; row++) {
+        for (let column = 0; column < 5 && match; column++) {
+          const on = glyphs[digit][row] & (1 << (4 - column));
+          match = cellIs(left + column * zoom, top + row * zoom, on ? ink : backing);
+        }
+      }
+      if (match) return digit;
+    }
+    return -1;
+  };
+  const advance = 6 * zoom;
+  const numbers = [];
+  for (let y = 0; y + 7 * zoom <= image.height; y++) {
+    for (let x = 0; x + 5 * zoom <= image.width; x++) {
+      if (!is(x, y, ink) && !is(x, y, backing)) continue;
+      if (digitAt(x, y) < 0 || digitAt(x - advance, y) >= 0) continue;
+      let number = 0;
+      for (let at = x, digit; (digit = digitAt(at, y)) >= 0; at += advance) number = number * 10 + digit;
+      numbers.push(number);
+    }
+  }
+  return numbers.sort((a, b) => a - b);
+}

@@ -11,7 +11,8 @@ after(() => session.close());
 const expectedTools = {
   readiness: [],
   request_permissions: [],
-  observe: ['maxNodes', 'includeScreenCapture', 'annotate', 'imageMaxSize'],
+  observe: ['maxNodes', 'includeScreenCapture', 'annotate', 'imageMaxSize', 'query', 'rootMark',
+    'interactiveOnly'],
   click: ['mark', 'elementId', 'observeAfter'],
   double_click: ['mark', 'elementId', 'observeAfter'],
   right_click: ['mark', 'elementId', 'observeAfter'],
