@@ -2,7 +2,8 @@
 # bundle QueltDesktopControl.app. macOS grants Accessibility and Screen Recording to a signed
 # bundle (the responsible application), so the helper is a bundle with an Info.plist, signed ad
 # hoc after every link. Included from the top-level CMakeLists.txt, right after project(), when
-# building for Apple; quelt_add_macos_backend() makes the targets once the core exists.
+# building for Apple; quelt_add_macos_backend() makes the targets once the libraries below the
+# backend exist (cmake/libraries.cmake).
 #
 # Libraries: ICU, libpng, ISA-L and nlohmann-json from Homebrew, found by the top-level find_package
 # calls through the prefixes added here; uuid is the system's (libSystem).
@@ -35,7 +36,7 @@ set(QUELT_MACOS_SIGN_IDENTITY "-" CACHE STRING
 
 # The backend library and the bundle; called where the top-level file picks the backend.
 function(quelt_add_macos_backend)
-  add_library(quelt_backend STATIC
+  quelt_add_library(quelt_macos platform/macos SOURCES
     src/platform/macos/ax_element.cpp
     src/platform/macos/cf_values.cpp
     src/platform/macos/mac_accessibility.cpp
@@ -47,18 +48,20 @@ function(quelt_add_macos_backend)
     src/platform/macos/mac_processes.mm
     src/platform/macos/mac_screen_capture.mm
     src/platform/macos/mac_workspace.mm
-    src/platform/macos/run_loop_line_source.cpp)
-  target_link_libraries(quelt_backend PUBLIC quelt_macos_conversions quelt_posix
-    "-framework ApplicationServices" "-framework CoreGraphics" "-framework CoreFoundation"
-    "-framework Carbon" "-framework AppKit" "-framework Foundation"
-    "-framework ScreenCaptureKit")
+    src/platform/macos/run_loop_line_source.cpp
+    DEPENDS quelt_platform quelt_common quelt_posix quelt_macos_conversions
+    LIBRARIES "-framework ApplicationServices" "-framework CoreGraphics"
+      "-framework CoreFoundation" "-framework Carbon" "-framework AppKit" "-framework Foundation"
+      "-framework ScreenCaptureKit")
   # ARC for the Objective-C++ sources; blocks are on by default for Apple targets.
-  target_compile_options(quelt_backend PRIVATE $<$<COMPILE_LANGUAGE:OBJCXX>:-fobjc-arc>)
-  set_target_properties(quelt_backend PROPERTIES OBJCXX_STANDARD 20 OBJCXX_STANDARD_REQUIRED ON)
+  target_compile_options(quelt_macos PRIVATE $<$<COMPILE_LANGUAGE:OBJCXX>:-fobjc-arc>)
+  set_target_properties(quelt_macos PROPERTIES OBJCXX_STANDARD 20 OBJCXX_STANDARD_REQUIRED ON)
+  add_library(quelt_backend INTERFACE)
+  target_link_libraries(quelt_backend INTERFACE quelt_macos)
 
   set(QUELT_MACOS_EXECUTABLE QueltDesktopControl)
   add_executable(quelt-desktop-control MACOSX_BUNDLE src/platform/macos/mac_main.cpp)
-  target_link_libraries(quelt-desktop-control PRIVATE quelt_backend quelt_posix)
+  target_link_libraries(quelt-desktop-control PRIVATE quelt_core quelt_backend quelt_posix)
   configure_file(${PROJECT_SOURCE_DIR}/cmake/macos/Info.plist.in
     ${CMAKE_CURRENT_BINARY_DIR}/QueltDesktopControl-Info.plist @ONLY)
   set_target_properties(quelt-desktop-control PROPERTIES

@@ -1,5 +1,7 @@
 // quelt-desktop-sim DESKTOP.json [--events EVENTS.jsonl]: the helper's request loop on
 // stdin/stdout against a simulated desktop, with what the helper did written to EVENTS.jsonl.
+// Exit status 0 at end of input, 1 when an event could not be written, 2 before any request
+// when the desktop file or the events file cannot be used.
 #include <unistd.h>
 
 #include <cstdio>
@@ -58,5 +60,6 @@ int main(int argc, char** argv) {
     launch->flushEvents();
     output.writeAllOf(response.pieces());
   }
-  return 0;
+  // Every request was answered, but the log is not whole: whoever reads it must know.
+  return launch->eventsFailed() ? 1 : 0;
 }

@@ -25,45 +25,63 @@ bool wouldBlock(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
 
 }  // namespace
 
-bool FdLineSource::readLine(std::string& line) {
-  constexpr size_t kChunk = 1 << 16;
-  size_t scanFrom = start_;
-  for (;;) {
-    size_t newline = buffer_.find('\n', scanFrom);
-    if (newline != std::string::npos) {
-      size_t end = newline;
-      if (end > start_ && buffer_[end - 1] == '\r') --end;
-      line.assign(buffer_, start_, end - start_);
-      start_ = newline + 1;
-      return true;
-    }
-    if (eof_) {
-      if (start_ >= buffer_.size()) return false;
-      // A final line without a terminator is still a line.
-      size_t end = buffer_.size();
-      if (end > start_ && buffer_[end - 1] == '\r') --end;
-      line.assign(buffer_, start_, end - start_);
-      buffer_.clear();
-      start_ = 0;
-      return true;
-    }
-    // Drop consumed bytes before growing, so a long session does not accumulate input.
-    if (start_ > 0) {
-      buffer_.erase(0, start_);
-      start_ = 0;
-    }
-    scanFrom = buffer_.size();
-    const size_t old = buffer_.size();
-    buffer_.resize(old + kChunk);
-    ssize_t n;
-    for (;;) {
-      n = ::read(fd_, buffer_.data() + old, kChunk);
-      if (n >= 0 || (errno != EINTR && !wouldBlock(errno))) break;
-      if (errno != EINTR) waitUntilReady(fd_, POLLIN);
-    }
-    buffer_.resize(old + (n > 0 ? static_cast<size_t>(n) : 0));
-    if (n <= 0) eof_ = true;
+bool FdLineSource::takeLine(std::string& line) {
+  const size_t newline = buffer_.find('\n', start_ + scanned_);
+  if (newline == std::string::npos) {
+    scanned_ = buffer_.size() - start_;
+    if (!eof_ || start_ >= buffer_.size()) return false;
   }
+  // Without a line feed at end of input, the final line without a terminator.
+  size_t end = newline == std::string::npos ? buffer_.size() : newline;
+  if (end > start_ && buffer_[end - 1] == '\r') --end;
+  line.assign(buffer_, start_, end - start_);
+  start_ = newline == std::string::npos ? buffer_.size() : newline + 1;
+  scanned_ = 0;
+  return true;
+}
+
+void FdLineSource::fill(bool wait) {
+  constexpr size_t kChunk = 1 << 16;
+  // Drop consumed bytes before growing, so a long session does not accumulate input.
+  if (start_ > 0) {
+    buffer_.erase(0, start_);
+    start_ = 0;
+  }
+  const size_t old = buffer_.size();
+  buffer_.resize(old + kChunk);
+  ssize_t n;
+  for (;;) {
+    n = ::read(fd_, buffer_.data() + old, kChunk);
+    if (n >= 0 || (errno != EINTR && !wouldBlock(errno))) break;
+    if (errno == EINTR) continue;
+    if (!wait) break;
+    waitUntilReady(fd_, POLLIN);
+  }
+  const int error = n < 0 ? errno : 0;
+  buffer_.resize(old + (n > 0 ? static_cast<size_t>(n) : 0));
+  if (n == 0 || (n < 0 && !wouldBlock(error))) eof_ = true;
+}
+
+bool FdLineSource::readLine(std::string& line) {
+  for (;;) {
+    if (takeLine(line)) return true;
+    if (eof_) return false;
+    fill(true);
+  }
+}
+
+LineReadiness FdLineSource::readLineIfReady(std::string& line) {
+  if (takeLine(line)) return LineReadiness::line;
+  if (!eof_) {
+    pollfd entry{fd_, POLLIN, 0};
+    int ready;
+    while ((ready = ::poll(&entry, 1, 0)) < 0 && errno == EINTR) {
+    }
+    // Readable, hung up or in error: a read now does not wait, and tells which.
+    if (ready > 0) fill(false);
+  }
+  if (takeLine(line)) return LineReadiness::line;
+  return eof_ ? LineReadiness::ended : LineReadiness::notYet;
 }
 
 void FdByteSink::writeAll(std::string_view bytes) { writeAllOf({&bytes, 1}); }

@@ -12,11 +12,18 @@ class FdLineSource : public LineSource {
  public:
   explicit FdLineSource(int fd) : fd_(fd) {}
   bool readLine(std::string& line) override;
+  LineReadiness readLineIfReady(std::string& line) override;
 
  private:
+  // A whole line from the buffer (or the final one at end of input) into line.
+  bool takeLine(std::string& line);
+  // One read into the buffer; with wait false, nothing when no byte is there yet.
+  void fill(bool wait);
+
   int fd_;
   std::string buffer_;
   size_t start_ = 0;
+  size_t scanned_ = 0;  // bytes from start_ known to hold no line feed
   bool eof_ = false;
 };
 

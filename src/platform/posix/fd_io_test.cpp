@@ -66,5 +66,28 @@ TEST(FdByteSink, WritesPiecesWholeAndInOrderThroughAFullNonBlockingPipe) {
   EXPECT_TRUE(received == head + tree + tail + "\n") << received.size();
 }
 
+// A front end listening while an operation runs: lines come as they are complete, never by
+// waiting, and the final line without a terminator comes once the writer is gone.
+TEST(FdLineSource, GivesReadyLinesWithoutWaiting) {
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  FdLineSource source(ends[0]);
+  std::string line;
+  EXPECT_EQ(source.readLineIfReady(line), LineReadiness::notYet);  // an empty pipe
+  ASSERT_EQ(::write(ends[1], "ping\r\npart", 10), 10);
+  EXPECT_EQ(source.readLineIfReady(line), LineReadiness::line);
+  EXPECT_EQ(line, "ping");
+  EXPECT_EQ(source.readLineIfReady(line), LineReadiness::notYet);  // "part" is not whole yet
+  ASSERT_EQ(::write(ends[1], "ial\nnext", 8), 8);
+  ASSERT_TRUE(source.readLine(line));  // both ways of reading share one buffer
+  EXPECT_EQ(line, "partial");
+  ::close(ends[1]);
+  EXPECT_EQ(source.readLineIfReady(line), LineReadiness::line);
+  EXPECT_EQ(line, "next");
+  EXPECT_EQ(source.readLineIfReady(line), LineReadiness::ended);
+  EXPECT_FALSE(source.readLine(line));
+  ::close(ends[0]);
+}
+
 }  // namespace
 }  // namespace quelt

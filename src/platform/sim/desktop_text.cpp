@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/sim/sim_desktop.h"
@@ -28,7 +29,14 @@ class PathTrackingParser {
   bool binary(json::binary_t& v) { return value(dom_.binary(v)); }
   bool start_object(std::size_t size) { return open(false) && dom_.start_object(size); }
   bool key(json::string_t& k) {
-    levels_.back().key = k;
+    Level& level = levels_.back();
+    level.key = k;
+    // The library keeps the last of two equal keys; a file that says two things at one place
+    // ("subrole" twice, the second undoing a secure field) is refused instead.
+    if (!level.keys.insert(k).second) {
+      problem_ = DesktopFileError(path(), "is a duplicate key");
+      return false;
+    }
     return dom_.key(k);
   }
   bool end_object() { return close(dom_.end_object()); }
@@ -59,6 +67,7 @@ class PathTrackingParser {
     bool list;
     size_t index = 0;
     std::string key;
+    std::unordered_set<std::string> keys;  // of an object, those read so far
   };
 
   // A value ends: the next item of a list has the next index.
@@ -72,7 +81,7 @@ class PathTrackingParser {
           path(), "nests deeper than " + std::to_string(kMaxDesktopNesting) + " levels");
       return false;
     }
-    levels_.push_back(Level{list, 0, {}});
+    levels_.push_back(Level{list, 0, {}, {}});
     return true;
   }
   bool close(bool accepted) {

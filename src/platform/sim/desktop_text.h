@@ -1,6 +1,6 @@
 // Parsing the text of a desktop file. A hostile file must be refused like any other bad one,
-// with the JSON path of its problem: nesting deeper than kMaxDesktopNesting and numbers beyond
-// double range are such problems.
+// with the JSON path of its problem: nesting deeper than kMaxDesktopNesting, numbers beyond
+// double range and a key given twice in one object are such problems.
 #pragma once
 
 #include <cstddef>

@@ -58,6 +58,32 @@ TEST(DesktopText, ANumberBeyondDoubleRangeNamesItsPath) {
   EXPECT_EQ(problemOf(R"({"clock": -1e999})", &path), "clock: is a number beyond double range");
 }
 
+TEST(DesktopText, AKeyGivenTwiceInOneObjectNamesItsPath) {
+  struct Case {
+    const char* text;
+    const char* path;
+  };
+  const Case cases[] = {
+      // The second "subrole" would have made the secure field a plain one.
+      {R"({"applications": [{"pid": 1, "element": {"children": [
+          {"role": "AXTextField", "subrole": "AXSecureTextField", "subrole": "AXTextField"}]}}]})",
+       "applications[0].element.children[0].subrole"},
+      {R"({"clock": {}, "clock": {}})", "clock"},
+      {R"({"applications": [{"pid": 1, "element": {"attributes": {"AXValue": "a", "AXValue": "b"}}}]})",
+       "applications[0].element.attributes.AXValue"},
+  };
+  for (const Case& c : cases) {
+    std::string path;
+    const std::string problem = problemOf(c.text, &path);
+    EXPECT_EQ(path, c.path) << c.text;
+    EXPECT_NE(problem.find("is a duplicate key"), std::string::npos) << problem;
+  }
+  // Equal keys in different objects are no duplicate.
+  EXPECT_EQ(problemOf(R"({"applications": [{"pid": 1, "element": {"children": [
+      {"role": "AXButton"}, {"role": "AXButton"}]}}]})"),
+            "parsed");
+}
+
 TEST(DesktopText, SyntaxErrorsStayTheLibrarysMessage) {
   std::string path = "?";
   EXPECT_EQ(problemOf("{", &path).rfind("is not JSON: parse error at line 1, column 2: ", 0), 0u);

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/forwarding_accessibility.h"
 #include "platform/sim/element_model.h"
 #include "platform/sim/sim_desktop.h"
 #include "platform/sim/sim_state.h"
+#include "support/forwarding_services.h"
 
 namespace quelt {
 namespace {

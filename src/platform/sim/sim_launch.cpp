@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 namespace quelt {
@@ -36,22 +37,19 @@ std::unique_ptr<SimLaunch> SimLaunch::open(const std::string& desktopPath,
     return nullptr;
   }
   if (!eventsPath.empty()) {
-    launch->events_.open(eventsPath, std::ios::binary | std::ios::trunc);
-    if (!launch->events_) {
-      std::fprintf(stderr, "%s: cannot be written\n", eventsPath.c_str());
-      return nullptr;
-    }
+    launch->events_ = sim::EventLogFile::open(eventsPath, desktopPath);
+    if (!launch->events_) return nullptr;
   }
   // Without --events the log is dropped.
-  std::ofstream* events = &launch->events_;
+  sim::EventLogFile* events = launch->events_.get();
   launch->desktop_->streamEvents([events](const nlohmann::json& entry) {
-    if (events->is_open()) *events << eventLogLine(entry) << '\n';
+    if (events) events->addLine(eventLogLine(entry));
   });
   return launch;
 }
 
 void SimLaunch::flushEvents() {
-  if (events_.is_open()) events_.flush();
+  if (events_) events_->flush();
 }
 
 }  // namespace quelt

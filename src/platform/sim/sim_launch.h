@@ -2,10 +2,10 @@
 // the event log opened, and every problem reported as one line on stderr.
 #pragma once
 
-#include <fstream>
 #include <memory>
 #include <string>
 
+#include "platform/sim/event_log_file.h"
 #include "platform/sim/sim_desktop.h"
 
 namespace quelt {
@@ -20,10 +20,13 @@ class SimLaunch {
   SimDesktop& desktop() { return *desktop_; }
   // Flushes the event log; its entries are written as they are made and kept nowhere.
   void flushEvents();
+  // True once an entry could not be written (reported on stderr then): the process should
+  // end with a non-zero status, since its log is incomplete.
+  bool eventsFailed() const { return events_ && events_->failed(); }
 
  private:
   std::unique_ptr<SimDesktop> desktop_;
-  std::ofstream events_;
+  std::unique_ptr<sim::EventLogFile> events_;
 };
 
 }  // namespace quelt
