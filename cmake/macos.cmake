@@ -8,12 +8,8 @@
 # Libraries: ICU, libpng, ISA-L and nlohmann-json from Homebrew, found by the top-level find_package
 # calls through the prefixes added here; uuid is the system's (libSystem).
 
-# Best given on the command line (-DCMAKE_OSX_DEPLOYMENT_TARGET=14.0), before any compiler is
-# looked at; this is the fallback. SCScreenshotManager needs macOS 14, floating-point
-# std::to_chars 13.3.
-if(NOT CMAKE_OSX_DEPLOYMENT_TARGET)
-  set(CMAKE_OSX_DEPLOYMENT_TARGET "14.0" CACHE STRING "Minimum macOS version" FORCE)
-endif()
+# The deployment target (14.0) is set in the top-level CMakeLists.txt before project(), which
+# reads it; set here it would come too late.
 
 enable_language(OBJCXX)
 
@@ -32,7 +28,7 @@ endif()
 set(QUELT_MACOS_BUNDLE_IDENTIFIER "com.quelt.desktop-control" CACHE STRING
   "CFBundleIdentifier of QueltDesktopControl.app")
 set(QUELT_MACOS_SIGN_IDENTITY "-" CACHE STRING
-  "codesign identity for the bundle; - signs ad hoc")
+  "codesign identity for the bundle: - signs ad hoc (each build a new program to TCC); the name of a certificate in the keychain (a self-signed one will do) keeps the grants")
 
 # The backend library and the bundle; called where the top-level file picks the backend.
 function(quelt_add_macos_backend)
@@ -46,6 +42,7 @@ function(quelt_add_macos_backend)
     src/platform/macos/mac_host_info.mm
     src/platform/macos/mac_input_sources.cpp
     src/platform/macos/mac_processes.mm
+    src/platform/macos/mac_window_list.cpp
     src/platform/macos/mac_screen_capture.mm
     src/platform/macos/mac_workspace.mm
     src/platform/macos/run_loop_line_source.cpp
@@ -67,8 +64,10 @@ function(quelt_add_macos_backend)
   set_target_properties(quelt-desktop-control PROPERTIES
     OUTPUT_NAME ${QUELT_MACOS_EXECUTABLE}
     MACOSX_BUNDLE_INFO_PLIST ${CMAKE_CURRENT_BINARY_DIR}/QueltDesktopControl-Info.plist)
-  # Ad hoc signing keeps one code identity for the bundle, so a grant in System Settings can
-  # outlive a rebuild where macOS matches it by identifier rather than by the code's hash.
+  # An ad hoc signature has no identity of its own: macOS (TCC) matches its grants by the
+  # code's hash, so after every rebuild the bundle is a new program and must be granted anew.
+  # A signing identity (QUELT_MACOS_SIGN_IDENTITY, a self-signed certificate is enough) gives a
+  # designated requirement that survives rebuilds, and with it the grants.
   add_custom_command(TARGET quelt-desktop-control POST_BUILD
     COMMAND codesign --force --sign ${QUELT_MACOS_SIGN_IDENTITY}
       --identifier ${QUELT_MACOS_BUNDLE_IDENTIFIER} $<TARGET_BUNDLE_DIR:quelt-desktop-control>

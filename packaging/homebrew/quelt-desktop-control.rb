@@ -49,5 +49,7 @@ class QueltDesktopControl < Formula
     # The helper answers without any permission granted; readiness never prompts.
     readiness = pipe_output("#{bin}/quelt-desktop-control", %({"id":"1","method":"readiness"}\n), 0)
     assert_match '"adapterVersion":"0.2.8"', readiness
+    # Started through the link in bin, the helper still names the bundle it runs from.
+    assert_match '"bundleIdentifier":"com.quelt.desktop-control"', readiness
   end
 end

@@ -84,5 +84,18 @@ constexpr AXResult kAXFailure = -25200;  // a generic failure for backends witho
 // other failure is an error: the element may have the attribute and it could not be read.
 constexpr AXResult kAXAttributeUnsupported = -25205;
 constexpr AXResult kAXNoValue = -25212;
+// The element is gone (its application closed it): none of its attributes can be read, and
+// none of them hides anything.
+constexpr AXResult kAXInvalidElement = -25202;
+// The application did not answer in time. For a read that says nothing; for a performed
+// action it does not mean the action failed (it may be running in the application).
+constexpr AXResult kAXCannotComplete = -25204;
+
+// Whether a performed action went to the application: success, or no answer in time because
+// the application is still performing it (a modal loop in its handler), which Apple documents
+// as no failure. Verification is required of every action anyway.
+constexpr bool actionDispatched(AXResult result) {
+  return result == kAXSuccess || result == kAXCannotComplete;
+}
 
 }  // namespace quelt

@@ -1,24 +1,22 @@
 #!/usr/bin/env python3
-"""Live case on a Mac: the helper types into a TextEdit document, and AppleScript reads it back.
+"""Live case on a Mac: the helper types into a TextEdit document and reads the effect back.
 
-Launches TextEdit with a new document, observes it through the helper, types into its text
-area with the "type" action, and reads the document's text through osascript, a channel
-independent of the helper. Exits 0 with a "skipped" line when the helper lacks the
-Accessibility permission (a hosted runner cannot be granted it), 1 on any failure.
+Opens an empty file in TextEdit with `open` (Launch Services: no Apple Events, so no
+Automation consent, which nobody can give on a runner), observes it through the helper,
+types into its text area with the "type" action, and observes again to find the text in the
+area's value. Exits 0 with a "skipped" line when the helper lacks the Accessibility
+permission (a hosted runner cannot be granted it), 1 on any failure.
 
 Usage: textedit_e2e.py PATH/TO/QueltDesktopControl.app/Contents/MacOS/QueltDesktopControl
 """
 import json
+import os
 import subprocess
 import sys
+import tempfile
 import time
 
 TEXT = "Quelt was here"
-
-
-def osascript(script):
-    return subprocess.run(["osascript", "-e", script], check=True, capture_output=True,
-                          text=True, timeout=30).stdout.strip()
 
 
 class Helper:
@@ -63,8 +61,9 @@ def main():
         helper.close()
         return 0
 
-    osascript('tell application "TextEdit" to make new document')
-    osascript('tell application "TextEdit" to activate')
+    document = os.path.join(tempfile.mkdtemp(), "quelt-textedit.txt")
+    open(document, "w").close()
+    subprocess.run(["open", "-a", "TextEdit", document], check=True, timeout=30)
     observation = None
     for _ in range(50):  # TextEdit takes a moment to come to the front with its window
         observation = helper.call("observe", {"maxNodes": 400})
@@ -90,12 +89,17 @@ def main():
         "action": {"kind": "type", "target": target, "text": TEXT},
     })
     print("act:", json.dumps(result))
-    time.sleep(0.5)
-    text = osascript('tell application "TextEdit" to get text of document 1')
-    osascript('tell application "TextEdit" to close document 1 saving no')
+    text = None
+    for _ in range(25):  # the application takes the keys in a moment
+        time.sleep(0.2)
+        after = helper.call("observe", {"maxNodes": 400})
+        typed = find(after.get("accessibilityTree", {}), "AXTextArea")
+        text = typed.get("value") if typed else None
+        if text == TEXT:
+            break
     status = helper.close()
     if text != TEXT:
-        print(f"TextEdit holds {text!r}, expected {TEXT!r}")
+        print(f"TextEdit's text area holds {text!r}, expected {TEXT!r}")
         return 1
     if status != 0:
         print(f"the helper exited with status {status}")

@@ -60,7 +60,10 @@ ProcessRun MacProcesses::run(const std::string& executable,
 
     // Read to the end before waiting: a child that fills the pipe would otherwise block on
     // its write while we block on its exit. The end comes when the child exits or is ended.
-    NSData* bytes = [output.fileHandleForReading readDataToEndOfFile];
+    // The error-returning read: the plain one raises an exception on a failed read, which
+    // nothing here would catch. After a failure nothing that was read is used.
+    NSError* readError = nil;
+    NSData* bytes = [output.fileHandleForReading readDataToEndOfFileAndReturnError:&readError];
     [task waitUntilExit];
     dispatch_block_cancel(terminate);
     dispatch_block_cancel(forceKill);

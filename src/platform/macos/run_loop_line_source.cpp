@@ -2,6 +2,14 @@
 
 #include <CoreFoundation/CoreFoundation.h>
 
+// The Objective-C runtime's autorelease pool entry points (libobjc, documented with clang's
+// automatic reference counting), callable from C++: what a run loop source autoreleases during
+// a turn is released when the turn's pool is popped. Without a pool it would stay for good.
+extern "C" {
+void* objc_autoreleasePoolPush(void);
+void objc_autoreleasePoolPop(void* pool);
+}
+
 namespace quelt::macos {
 namespace {
 
@@ -13,8 +21,12 @@ constexpr int kMostSourcesPerTurn = 64;
 
 void drainMainRunLoop() {
   for (int handled = 0; handled < kMostSourcesPerTurn; ++handled) {
+    // One pool per turn, so a long session never piles up what the sources leave behind.
+    void* pool = objc_autoreleasePoolPush();
     // Zero seconds: returns at once when nothing is pending.
-    if (CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0, true) != kCFRunLoopRunHandledSource) return;
+    const CFRunLoopRunResult result = CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0, true);
+    objc_autoreleasePoolPop(pool);
+    if (result != kCFRunLoopRunHandledSource) return;
   }
 }
 

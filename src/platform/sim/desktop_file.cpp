@@ -277,8 +277,47 @@ class Loader {
       app.running = optionalMember(a, "running", path, boolOf).value_or(true);
       app.root = loadElement(required(a, "element", path), member(path, "element"), app.pid,
                              std::nullopt, std::to_string(app.pid), 0);
+      if (auto answers = a.find("axErrors"); answers != a.end()) {
+        // The application's elements are the nodes loaded since its root.
+        const AXAnswers given = loadAnswers(*answers, member(path, "axErrors"));
+        for (size_t n = app.root; n < desktop_.nodes.size(); ++n) desktop_.nodes[n].answers = given;
+      }
       desktop_.applications.push_back(app);
     }
+  }
+
+  // "axErrors": {"absent": CODE, "unreadable": CODE, "performed": CODE}, each CODE one of the
+  // names below, all optional.
+  static AXAnswers loadAnswers(const json& answers, const std::string& path) {
+    requireObject(answers, path);
+    allowOnly(answers, path, {"absent", "unreadable", "performed"});
+    const auto code = [&](std::string_view key, AXResult fallback,
+                          std::initializer_list<std::string_view> allowed) {
+      auto it = answers.find(key);
+      if (it == answers.end()) return fallback;
+      const std::string name = stringOf(*it, member(path, key));
+      static const std::pair<std::string_view, AXResult> kCodes[] = {
+          {"success", kAXSuccess},
+          {"failure", kAXFailure},
+          {"invalid-element", kAXInvalidElement},
+          {"cannot-complete", kAXCannotComplete},
+          {"unsupported", kAXAttributeUnsupported},
+          {"no-value", kAXNoValue}};
+      for (std::string_view candidate : allowed) {
+        if (candidate != name) continue;
+        for (const auto& [spelled, result] : kCodes) {
+          if (spelled == name) return result;
+        }
+      }
+      fail(member(path, key), "unknown answer " + inQuotes(name));
+    };
+    AXAnswers given;
+    given.absent = code("absent", given.absent, {"success", "unsupported", "no-value"});
+    given.unreadable =
+        code("unreadable", given.unreadable,
+             {"failure", "invalid-element", "cannot-complete", "unsupported", "no-value"});
+    given.performed = code("performed", given.performed, {"success", "cannot-complete"});
+    return given;
   }
 
   size_t loadElement(const json& e, const std::string& path, int32_t pid,

@@ -66,6 +66,14 @@ struct Change {
 // The answer to "AXBoundsForRange".
 enum class BoundsAnswer { rect, fail, notAValue, notARect };
 
+// How an application's elements answer, by the result codes of the platform. The simulator's
+// own way by default; a desktop file's "axErrors" makes them answer as real applications do.
+struct AXAnswers {
+  AXResult absent = kAXSuccess;      // an attribute the element lacks (success: no value)
+  AXResult unreadable = kAXFailure;  // an attribute named in "unreadable"
+  AXResult performed = kAXSuccess;   // an action performed (its changes happen either way)
+};
+
 struct Node {
   int32_t pid = 0;
   std::optional<std::string> label;
@@ -84,6 +92,7 @@ struct Node {
   Rect boundsForRange;
   std::map<std::string, std::vector<Change>, std::less<>> on;
   bool wheelScrolls = false;
+  AXAnswers answers;  // its application's
 };
 
 struct Application {

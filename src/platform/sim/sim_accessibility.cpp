@@ -44,8 +44,12 @@ AXResult SimAccessibility::lendAttributeValue(const Element& element, std::strin
   state_.enter();
   const Node* node = nodeOf(state_.desktop, element);
   if (node == nullptr) return kAXFailure;
-  if (!node->unreadable.empty() && node->unreadable.count(attribute) != 0) return kAXFailure;
-  if (auto it = node->attributes.find(attribute); it != node->attributes.end()) use(it->second);
+  if (!node->unreadable.empty() && node->unreadable.count(attribute) != 0) {
+    return node->answers.unreadable;
+  }
+  auto it = node->attributes.find(attribute);
+  if (it == node->attributes.end()) return node->answers.absent;
+  use(it->second);
   return kAXSuccess;
 }
 
@@ -92,9 +96,13 @@ AXResult SimAccessibility::performAction(const Element& element, std::string_vie
   if (node != nullptr && offers(*node, action) && node->failingActions.count(action) == 0) {
     result = kAXSuccess;
   }
+  const bool performed = result == kAXSuccess;
+  // An application that handles the action in a modal loop answers late: the call runs out
+  // of time, yet the action takes effect.
+  if (performed) result = node->answers.performed;
   state_.record(
       {{"perform", action}, {"element", elementName(state_.desktop, element)}, {"result", result}});
-  if (result == kAXSuccess) {
+  if (performed) {
     if (auto it = node->on.find(action); it != node->on.end()) {
       for (const Change& change : it->second) {
         state_.timeline.schedule(change, state_.timeline.elapsedUs + change.afterUs);

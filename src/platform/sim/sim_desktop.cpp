@@ -34,8 +34,6 @@ std::unique_ptr<SimDesktop> SimDesktop::fromText(std::string_view desktopText,
   return fromJson(sim::parseDesktopText(desktopText), baseDirectory);
 }
 
-Platform& SimDesktop::platform() { return state_->platform; }
-
 SimState& SimDesktop::state() { return *state_; }
 
 const std::vector<nlohmann::json>& SimDesktop::events() const { return state_->log.entries(); }

@@ -3,6 +3,7 @@
 // look at any part.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -65,6 +66,10 @@ class SimState {
 
   Platform platform{accessibility, events,       display, workspace, processes,
                     screenCapture, inputSources, clock,   host};
+
+  // Services a build lays over these (the macOS framework double's: the macOS backend over
+  // them), kept as long as the desktop; last, so it goes before what it lies on.
+  std::shared_ptr<void> overlay;
 };
 
 }  // namespace quelt

@@ -25,6 +25,8 @@ NS_ASSUME_NONNULL_BEGIN
                               encoding:(NSStringEncoding)encoding;
 @property(nullable, readonly) const char* UTF8String NS_RETURNS_INNER_POINTER;
 @property(readonly) NSUInteger length;
+@property(readonly, copy) NSString* stringByResolvingSymlinksInPath;
+@property(readonly, copy) NSString* stringByDeletingLastPathComponent;
 @end
 
 @interface NSMutableString : NSString
@@ -85,11 +87,16 @@ typedef struct {
 @interface NSBundle : NSObject
 @property(class, readonly, strong) NSBundle* mainBundle;
 @property(nullable, readonly, copy) NSString* bundleIdentifier;
+@property(nullable, readonly, copy) NSString* executablePath;
++ (nullable instancetype)bundleWithPath:(NSString*)path;
 @end
 
 @interface NSFileHandle : NSObject
 @property(class, readonly, strong) NSFileHandle* fileHandleWithNullDevice;
 - (NSData*)readDataToEndOfFile;
+// Answers nil with the error instead of raising an exception when the read fails.
+- (nullable NSData*)readDataToEndOfFileAndReturnError:(out NSError* _Nullable* _Nullable)error
+    __attribute__((availability(macos, introduced = 10.15)));
 @end
 
 @interface NSPipe : NSObject

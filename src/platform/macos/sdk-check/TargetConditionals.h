@@ -1,0 +1,12 @@
+// Stand-in for the SDK's TargetConditionals.h (which Apple platform a file is compiled for),
+// for the compile-check only; never used on a Mac. Libraries' headers (ICU's) ask it.
+#pragma once
+
+#define TARGET_OS_MAC 1
+#define TARGET_OS_OSX 1
+#define TARGET_OS_IPHONE 0
+#define TARGET_OS_IOS 0
+#define TARGET_OS_TV 0
+#define TARGET_OS_WATCH 0
+#define TARGET_OS_SIMULATOR 0
+#define TARGET_OS_EMBEDDED 0
