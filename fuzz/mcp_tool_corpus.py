@@ -10,7 +10,7 @@ import struct
 
 TOOLS = ['readiness', 'request_permissions', 'observe', 'click', 'double_click', 'right_click',
          'type_text', 'select_text', 'scroll', 'drag', 'key_press', 'vision_click', 'wait_until',
-         'type_keys']
+         'list_applications', 'list_windows', 'activate', 'launch', 'type_keys']
 
 
 def text(s):

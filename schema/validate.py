@@ -32,6 +32,10 @@ _RESULT_OF_METHOD = {
     "observe": "observation",
     "act": "actionResult",
     "stop": "stopResult",
+    "list-applications": "applicationList",
+    "list-windows": "windowList",
+    "activate": "activationResult",
+    "launch": "launchResult",
 }
 
 # The tree snapshot never holds more node records than this (the clamp of maxNodes).

@@ -4,7 +4,7 @@
 # session bus, the GTK3 fixture's runtime and Debian's pyatspi. Idempotent; run as root.
 set -euo pipefail
 packages=(
-  pkg-config libglib2.0-dev libatspi2.0-dev                 # accessibility client library
+  pkg-config libglib2.0-dev libatspi2.0-dev                 # accessibility client; GIO launches desktop entries
   libx11-dev libxtst-dev libxext-dev libxrandr-dev         # Xlib, XTest, XShm, RandR
   libxres-dev                                              # X-Resource: a window's real process
   xvfb openbox x11-utils                                   # private desktop for the tests

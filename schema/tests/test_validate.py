@@ -263,6 +263,59 @@ class Requests(unittest.TestCase):
                 self.assertIn(where, str(caught.exception))
 
 
+class Extensions(unittest.TestCase):
+    """list-applications, list-windows, activate and launch: records as the simulator gives
+    them, each picked by its method, and near misses refused."""
+    FRONT = {"processId": 812, "application": "Mail", "bundleIdentifier": "com.example.mail",
+             "windowTitle": "Inbox"}
+    RECORDS = {
+        "list-applications": {"applications": [
+            {"processId": 731, "name": "Notes", "bundleIdentifier": "com.example.notes",
+             "frontmost": True},
+            {"processId": 812, "frontmost": False}]},
+        "list-windows": {"processId": 731, "application": "Notes", "windows": [
+            {"index": 0, "title": "Shopping list",
+             "bounds": {"x": 40, "y": 30, "width": 560, "height": 340},
+             "minimized": False, "focused": True},
+            {"index": 1, "minimized": True, "focused": False}]},
+        "activate": {"activated": True, "foreground": FRONT,
+                     "detail": "Mail is in front with \"Inbox\" focused."},
+        "launch": {"running": True, "processId": 812, "name": "Mail", "frontmost": True,
+                   "foreground": FRONT, "detail": "Mail is running and in front."},
+    }
+
+    def test_accepted(self):
+        for method, record in self.RECORDS.items():
+            with self.subTest(method=method):
+                validate_response({"id": "1", "ok": True, "result": record}, method=method)
+        for request in ({"id": "1", "method": "list-applications"},
+                        {"id": "1", "method": "list-windows", "request": {"application": "Mail"}},
+                        {"id": "1", "method": "activate",
+                         "request": {"processId": 731, "windowIndex": 1}},
+                        {"id": "1", "method": "launch", "request": {"application": "Mail"}}):
+            with self.subTest(request=request):
+                validate_request(request)
+
+    def test_refused(self):
+        responses = [
+            ("activate", changed(self.RECORDS["activate"], ("foreground", "pid"), 1)),
+            ("launch", changed(self.RECORDS["launch"], ("frontmost",), delete=True)),
+            ("list-windows", changed(self.RECORDS["list-windows"], ("windows", 0, "index"), -1)),
+            ("list-applications", self.RECORDS["list-windows"]),
+        ]
+        for method, record in responses:
+            with self.subTest(method=method, record=record):
+                with self.assertRaises(ProtocolMismatch):
+                    validate_response({"id": "1", "ok": True, "result": record}, method=method)
+        for request in ({"id": "1", "method": "activate", "request": {"windowIndex": 0}},
+                        {"id": "1", "method": "activate"},
+                        {"id": "1", "method": "launch", "request": {"application": ""}},
+                        {"id": "1", "method": "list-windows", "request": {"processId": "731"}}):
+            with self.subTest(request=request):
+                with self.assertRaises(ProtocolMismatch):
+                    validate_request(request)
+
+
 class CommandLine(unittest.TestCase):
     def run_cli(self, *lines):
         with tempfile.NamedTemporaryFile("w", suffix=".jsonl", delete=False) as f:

@@ -48,6 +48,27 @@ class WidgetFactory(unittest.TestCase):
             stack.extend(reversed(self.bus.children(bus, path)))
         return found
 
+    def menus_shown(self, shown):
+        """An observation once an open menu is (or no longer is) in the window's tree."""
+        def seen():
+            observation = self.observe()
+            has_menu = any(n["role"] == "AXMenu" for n in nodes(observation["accessibilityTree"]))
+            return observation if has_menu == shown else None
+        return harness.deadline_poll(seen, 10, what=f"an open menu {'' if shown else 'not '}shown")
+
+    def test_the_window_title_is_not_compared_while_a_combo_box_pop_up_is_open(self):
+        observation = self.observe()
+        combo = next(n for n in nodes(observation["accessibilityTree"])
+                     if n["role"] == "AXComboBox" and n["enabled"] and "bounds" in n)
+        self.act(observation, {"kind": "click", "target": target(combo)})
+        # The pop-up, not the window, has the user's attention: a title the client saw before
+        # it opened is not held against the action.
+        stale = dict(self.menus_shown(True), windowTitle="Not the window's title")
+        self.act(stale, {"kind": "key-press", "keys": ["Escape"]})
+        closed = dict(self.menus_shown(False), windowTitle="Not the window's title")
+        response = self.helper.act(closed, {"kind": "key-press", "keys": ["Escape"]})
+        self.assertEqual(response.get("error"), "action rejected: focused window changed")
+
     def test_click_toggles_exactly_one_check_button(self):
         buttons = self.elements("check box", "checkbutton")
         before = [harness.STATE_CHECKED in self.bus.states(*b) for b in buttons]

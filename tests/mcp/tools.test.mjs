@@ -25,6 +25,10 @@ const expectedTools = {
   vision_click: ['x', 'y', 'reason', 'space', 'observeAfter'],
   wait_until: ['foregroundApplication', 'windowTitle', 'elementRole', 'elementTitle', 'timeoutMs',
     'observeAfter'],
+  list_applications: [],
+  list_windows: ['processId', 'application'],
+  activate: ['processId', 'application', 'windowIndex', 'windowTitle'],
+  launch: ['application'],
 };
 
 test('the server introduces itself and lists every tool with a closed object schema', async () => {

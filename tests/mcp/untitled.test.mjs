@@ -33,23 +33,35 @@ test('an untitled element that has a title now is not clicked', async () => {
   }
 });
 
-test('the OK of an untitled window is not pressed in the titled window that came to the front', async () => {
+test('the OK of an untitled window is not pressed once the window has a title', async () => {
   const session = await connect(desktop);
   try {
     await observed(session);
-    await passTime(session, 1200);  // "Confirm transfer of $10,000" is focused at 1 s
+    await passTime(session, 1200);  // the dialog is titled "Confirm transfer of $10,000" at 1 s
     const click = await session.client.callTool({ name: 'click', arguments: { mark: 2 } });
     assert.equal(click.isError, true);
-    // Refused by the helper's proof of the untitled window, or before it by the server's proof
-    // that the mark still names the element the agent saw: either way nothing is pressed.
-    assert.match(textOf(click), /^action rejected: focused window changed$|no longer names the element you saw/);
+    assert.equal(textOf(click), 'action rejected: focused window changed');
+    assert.deepEqual(session.events().filter((e) => e.perform), []);
+  } finally {
+    await session.close();
+  }
+});
+
+test('nor in another window that came to the front', async () => {
+  const session = await connect(desktop);
+  try {
+    await observed(session);
+    await passTime(session, 2200);  // "Confirm transfer of $10,000" (another window) in front at 2 s
+    const click = await session.client.callTool({ name: 'click', arguments: { mark: 2 } });
+    // The server's own check of the mark's element may be the first to see it.
+    assert.equal(click.isError, true);
+    assert.match(textOf(click), /focused window changed|no longer names the element/);
     assert.deepEqual(session.events().filter((e) => e.perform), []);
 
-    // Observed afresh, the OK of the window now in front acts by its mark.
-    const fresh = textOf(await session.client.callTool({ name: 'observe', arguments: {} }));
-    const ok = fresh.match(/\[(\d+)\] AXButton "OK"/);
-    assert.ok(ok, fresh);
-    assert.equal((await session.client.callTool({ name: 'click', arguments: { mark: Number(ok[1]) } })).isError, false);
+    // Observed afresh, the OK of the window now in front is pressed.
+    const fresh = await session.client.callTool({ name: 'observe', arguments: {} });
+    const mark = Number(textOf(fresh).match(/\[(\d+)\] AXButton "OK"/)[1]);
+    assert.equal((await session.client.callTool({ name: 'click', arguments: { mark } })).isError, false);
     assert.deepEqual(session.events().filter((e) => e.perform).map((e) => e.element), ['transfer']);
   } finally {
     await session.close();

@@ -36,6 +36,15 @@ def _find(name: str, path: Optional[str]) -> str:
     return found
 
 
+def _application_target(process_id: Optional[int], application: Optional[str]) -> JsonObject:
+    params: JsonObject = {}
+    if process_id is not None:
+        params["processId"] = process_id
+    if application is not None:
+        params["application"] = application
+    return params
+
+
 class Client:
     """Talks to one child over its stdin and stdout.
 
@@ -239,6 +248,35 @@ class Client:
         if include_states:
             params["includeStates"] = True
         return Observation(self.request("observe", params, **kw))
+
+    # Extensions beside the five methods: applications and their windows.
+
+    def list_applications(self, **kw: Any) -> JsonObject:
+        """{"applications": [{"processId", "name", "bundleIdentifier", "frontmost"}, ...]}."""
+        return self.request("list-applications", **kw)
+
+    def list_windows(self, process_id: Optional[int] = None, application: Optional[str] = None,
+                     **kw: Any) -> JsonObject:
+        """The windows (index, title, bounds, minimized, focused) of the application named by
+        process id or by name or bundle identifier; of the frontmost one when neither is given."""
+        return self.request("list-windows", _application_target(process_id, application), **kw)
+
+    def activate(self, process_id: Optional[int] = None, application: Optional[str] = None,
+                 window_index: Optional[int] = None, window_title: Optional[str] = None,
+                 **kw: Any) -> JsonObject:
+        """Brings the application, and the window when one is named, to the front. The result's
+        "activated" and "foreground" say what is in front afterwards, as read back."""
+        params = _application_target(process_id, application)
+        if window_index is not None:
+            params["windowIndex"] = window_index
+        if window_title is not None:
+            params["windowTitle"] = window_title
+        return self.request("activate", params, **kw)
+
+    def launch(self, application: str, **kw: Any) -> JsonObject:
+        """Starts the application (a name, bundle identifier or desktop entry id), or brings it
+        forward when it runs, and waits for it to come to the front (up to 10 s)."""
+        return self.request("launch", {"application": application}, **kw)
 
     def act(self, observation: JsonObject, action: JsonObject, *, action_id: Optional[str] = None,
             **kw: Any) -> JsonObject:

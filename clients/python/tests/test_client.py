@@ -311,5 +311,40 @@ class Simulator(unittest.TestCase):
                     self.assertEqual(call()["state"], "applied")
 
 
+#   Notes (pid 731) in front, window "Shopping list"; Mail (pid 812), window "Inbox";
+#   Calculator (pid 900) not running until launched.
+APPS = {
+    "applications": [
+        {"pid": 731, "name": "Notes", "bundleIdentifier": "com.example.notes", "element": {
+            "attributes": {"AXFocusedWindow": {"ref": "list"}}, "children": [
+                {"label": "list", "role": "AXWindow", "title": "Shopping list"}]}},
+        {"pid": 812, "name": "Mail", "element": {"children": [
+            {"label": "inbox", "role": "AXWindow", "title": "Inbox", "actions": ["AXRaise"]}]}},
+        {"pid": 900, "name": "Calculator", "running": False, "launchable": True, "element": {
+            "attributes": {"AXFocusedWindow": {"ref": "keys"}}, "children": [
+                {"label": "keys", "role": "AXWindow", "title": "Calculator"}]}}],
+    "frontmost": {"workspace": 731}}
+
+
+class Applications(unittest.TestCase):
+    def test_list_activate_and_launch(self):
+        with simulator(APPS) as sim:
+            self.assertEqual([(a["processId"], a["frontmost"])
+                              for a in sim.list_applications()["applications"]],
+                             [(731, True), (812, False)])
+            self.assertEqual([w["title"] for w in sim.list_windows(application="Mail")["windows"]],
+                             ["Inbox"])
+            activated = sim.activate(process_id=812, window_index=0)
+            self.assertTrue(activated["activated"])
+            self.assertEqual(activated["foreground"]["windowTitle"], "Inbox")
+            self.assertEqual(sim.observe()["foregroundProcessId"], 812)
+            launched = sim.launch("Calculator")
+            self.assertEqual((launched["processId"], launched["frontmost"]), (900, True))
+            with self.assertRaises(ActionRejectedError):
+                sim.activate(window_title="Inbox", application="Nowhere")
+            with self.assertRaises(InvalidRequestError):
+                sim.activate()
+
+
 if __name__ == "__main__":
     unittest.main()

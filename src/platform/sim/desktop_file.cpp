@@ -275,6 +275,7 @@ class Loader {
       app.name = optionalMember(a, "name", path, stringOf);
       app.bundleIdentifier = optionalMember(a, "bundleIdentifier", path, stringOf);
       app.running = optionalMember(a, "running", path, boolOf).value_or(true);
+      app.launchable = optionalMember(a, "launchable", path, boolOf).value_or(false);
       app.root = loadElement(required(a, "element", path), member(path, "element"), app.pid,
                              std::nullopt, std::to_string(app.pid), 0);
       if (auto answers = a.find("axErrors"); answers != a.end()) {
@@ -587,7 +588,17 @@ class Loader {
   // AXChildren and AXParent follow the tree, AXWindow the nearest window, unless given.
   void fillDerivedAttributes() {
     for (const Application& app : desktop_.applications) {
-      desktop_.nodes[app.root].attributes.emplace("AXRole", std::string("AXApplication"));
+      Node& root = desktop_.nodes[app.root];
+      root.attributes.emplace("AXRole", std::string("AXApplication"));
+      // An application's windows are its window children, unless given.
+      if (root.attributes.count("AXWindows") == 0) {
+        AXValue::List windows;
+        for (size_t c : root.children) {
+          const std::string* role = nodeRole(desktop_.nodes[c]);
+          if (role != nullptr && *role == "AXWindow") windows.push_back(elementAt(c));
+        }
+        root.attributes.emplace("AXWindows", std::move(windows));
+      }
     }
     for (size_t i = 0; i < desktop_.nodes.size(); ++i) {
       Node& node = desktop_.nodes[i];

@@ -100,7 +100,11 @@ struct Application {
   std::optional<std::string> name;
   std::optional<std::string> bundleIdentifier;
   bool running = true;
-  size_t root = 0;  // its application element in Desktop::nodes
+  bool launchable = false;  // a launch request naming it starts it
+  size_t root = 0;          // its application element in Desktop::nodes
+  // The window last raised with "AXRaise" since the application was last activated: the next
+  // activation focuses it.
+  std::optional<size_t> raisedWindow;
 };
 
 struct Permissions {

@@ -89,6 +89,19 @@ AXResult SimAccessibility::copyActionNames(const Element& element, std::optional
   return kAXSuccess;
 }
 
+namespace {
+
+// A raised window is focused when its application is next activated (SimWorkspace).
+void noteRaisedWindow(Desktop& desktop, const Node& node) {
+  const std::string* role = nodeRole(node);
+  if (role == nullptr || *role != "AXWindow") return;
+  for (Application& app : desktop.applications) {
+    if (app.pid == node.pid) app.raisedWindow = static_cast<size_t>(&node - desktop.nodes.data());
+  }
+}
+
+}  // namespace
+
 AXResult SimAccessibility::performAction(const Element& element, std::string_view action) {
   state_.enter();
   Node* node = nodeOf(state_.desktop, element);
@@ -103,6 +116,7 @@ AXResult SimAccessibility::performAction(const Element& element, std::string_vie
   state_.record(
       {{"perform", action}, {"element", elementName(state_.desktop, element)}, {"result", result}});
   if (performed) {
+    if (action == "AXRaise") noteRaisedWindow(state_.desktop, *node);
     if (auto it = node->on.find(action); it != node->on.end()) {
       for (const Change& change : it->second) {
         state_.timeline.schedule(change, state_.timeline.elapsedUs + change.afterUs);

@@ -1,10 +1,14 @@
 #include "platform/sim/sim_workspace.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 
+#include "platform/sim/element_model.h"
 #include "platform/sim/sim_state.h"
+#include "platform/unicode_text.h"
 #include "protocol/json.h"
 
 namespace quelt::sim {
@@ -40,7 +44,81 @@ ScreenWindow screenWindow(const nlohmann::json& map) {
   return window;
 }
 
+// How /usr/bin/lsappinfo names an application: its serial, and the info line with its pid.
+std::string serialOf(int32_t pid) {
+  char serial[32];
+  std::snprintf(serial, sizeof serial, "ASN:0x0-0x%x:", static_cast<unsigned>(pid));
+  return serial;
+}
+
 }  // namespace
+
+std::optional<std::vector<RunningApplication>> SimWorkspace::runningApplications() {
+  state_.enter();
+  std::vector<RunningApplication> running;
+  for (const Application& app : state_.desktop.applications) {
+    if (app.running) running.push_back({app.pid, app.name, app.bundleIdentifier});
+  }
+  return running;
+}
+
+bool SimWorkspace::activateApplication(int32_t pid) {
+  state_.enter();
+  const bool activated = activate(pid);
+  state_.record({{"activate", pid}, {"result", activated ? "activated" : "not-running"}});
+  return activated;
+}
+
+bool SimWorkspace::activate(int32_t pid) {
+  Desktop& desktop = state_.desktop;
+  Application* app = nullptr;
+  for (Application& candidate : desktop.applications) {
+    if (candidate.pid == pid && candidate.running) app = &candidate;
+  }
+  if (app == nullptr) return false;
+
+  Frontmost& front = desktop.frontmost;
+  front.workspace = pid;
+  if (front.lsappinfo) {
+    front.lsappinfo->front = ToolRun{0, serialOf(pid) + "\n", false};
+    front.lsappinfo->info = ToolRun{0, "    pid = " + std::to_string(pid) + "\n", false};
+  }
+  if (front.windowList && front.windowList->is_array()) {
+    // Its windows come in front of every other, each keeping its place among its own; one
+    // with no window in the list gets a map without bounds, which covers nothing.
+    auto own = [pid](const nlohmann::json& map) {
+      return map.is_object() && readInteger(map, "kCGWindowOwnerPID") == pid;
+    };
+    nlohmann::json& list = *front.windowList;
+    if (std::stable_partition(list.begin(), list.end(), own) == list.begin()) {
+      list.insert(list.begin(), nlohmann::json{{"kCGWindowLayer", 0}, {"kCGWindowOwnerPID", pid}});
+    }
+  }
+  if (app->raisedWindow) {
+    desktop.nodes[app->root].attributes["AXFocusedWindow"] =
+        AXValue(makeElement(pid, *app->raisedWindow));
+    app->raisedWindow.reset();
+  }
+  return true;
+}
+
+LaunchOutcome SimWorkspace::launchApplication(const std::string& query) {
+  state_.enter();
+  Application* found = nullptr;
+  for (Application& app : state_.desktop.applications) {
+    const bool named = (app.name && canonicallyEqual(*app.name, query)) ||
+                       (app.bundleIdentifier && canonicallyEqual(*app.bundleIdentifier, query));
+    if (named && (app.running || app.launchable)) {
+      found = &app;
+      break;
+    }
+  }
+  state_.record({{"launchApplication", query}, {"result", found ? "started" : "not-found"}});
+  if (found == nullptr) return LaunchOutcome{LaunchOutcome::Status::notFound, std::nullopt};
+  found->running = true;
+  activate(found->pid);
+  return LaunchOutcome{LaunchOutcome::Status::started, found->pid};
+}
 
 std::optional<RunningApplication> SimWorkspace::runningApplication(int32_t pid) {
   state_.enter();

@@ -18,8 +18,18 @@ class SimWorkspace : public Workspace {
   std::optional<RunningApplication> runningApplication(int32_t pid) override;
   std::optional<RunningApplication> frontmostApplication() override;
   std::optional<std::vector<ScreenWindow>> onScreenWindowList() override;
+  // The running applications in the desktop file's order.
+  std::optional<std::vector<RunningApplication>> runningApplications() override;
+  // Makes the three frontmost sources name the application and focuses the window last
+  // raised in it (docs/simulator.md, "Applications and activation").
+  bool activateApplication(int32_t pid) override;
+  // Starts the application of the file whose name or bundle identifier is query, when it runs
+  // or is "launchable", and activates it.
+  LaunchOutcome launchApplication(const std::string& query) override;
 
  private:
+  bool activate(int32_t pid);
+
   SimState& state_;
 };
 

@@ -84,6 +84,11 @@ typedef struct {
 + (NSURL*)fileURLWithPath:(NSString*)path;
 @end
 
+@interface NSFileManager : NSObject
+@property(class, readonly, strong) NSFileManager* defaultManager;
+- (BOOL)fileExistsAtPath:(NSString*)path;
+@end
+
 @interface NSBundle : NSObject
 @property(class, readonly, strong) NSBundle* mainBundle;
 @property(nullable, readonly, copy) NSString* bundleIdentifier;
