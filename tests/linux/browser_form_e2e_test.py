@@ -11,7 +11,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import form_cases  # noqa: E402
 import harness  # noqa: E402
-from harness import find_node, target  # noqa: E402
+from harness import find_node, nodes, target  # noqa: E402
 
 CHROMIUM = shutil.which("chromium")
 FIREFOX = shutil.which("firefox-esr")
@@ -60,6 +60,36 @@ class BrowserForm(form_cases.FormChecks):
         report = self.reports.wait_report(lambda r: "locked" in r, what="the locked field")
         self.assertEqual(report["locked"], "fixed")
 
+    def test_no_node_has_bounds_that_are_no_place(self):
+        observation = self.observe()
+        placed = [n["bounds"] for n in nodes(observation["accessibilityTree"]) if "bounds" in n]
+        self.assertTrue(placed)
+        for b in placed:
+            self.assertGreaterEqual(b["width"], 0, b)
+            self.assertGreaterEqual(b["height"], 0, b)
+
+    def unplaced_in_the_browser(self, limit=3000):
+        """How many of the browser's elements it places at -1,-1 with size -1x-1, read from the
+        accessibility bus independently of the helper."""
+        bus_name = self.bus.application_of(self.app.proc.pid)
+        stack, seen, unplaced = [(bus_name, harness.ROOT_PATH)], 0, 0
+        while stack and seen < limit:
+            b, p = stack.pop()
+            seen += 1
+            try:
+                extents = self.bus.call(b, p, "org.a11y.atspi.Component", "GetExtents",
+                                        self.bus.GLib.Variant("(u)", (0,)))[0]
+                if tuple(extents) == (-1, -1, -1, -1):
+                    unplaced += 1
+            except Exception:  # no Component interface
+                pass
+            try:
+                stack.extend(self.bus.children(b, p))
+            except Exception:
+                pass
+        return unplaced
+
+
 
 @unittest.skipUnless(CHROMIUM, "Chromium is not installed (chromium)")
 class ChromiumForm(BrowserForm, unittest.TestCase):
@@ -73,6 +103,11 @@ class FirefoxForm(BrowserForm, unittest.TestCase):
     EXECUTABLE = FIREFOX
     ARGV = staticmethod(form_cases.firefox_argv)
     title = "Quelt Web Form — Mozilla Firefox"
+
+    def test_elements_firefox_places_nowhere_have_no_bounds(self):
+        # Firefox gives some of its elements -1,-1 -1x-1; the helper reports those unplaced.
+        self.assertGreater(self.unplaced_in_the_browser(), 0)
+        self.test_no_node_has_bounds_that_are_no_place()
 
 
 if __name__ == "__main__":

@@ -20,6 +20,14 @@ that a test checks what the application saw, never what the helper said it did:
   {"focus": NAME}                      the keyboard focus moved to a named widget
   {"disabled": TEXT}                   the disabled entry's text changed
   {"readOnly": TEXT}                   the read-only entry's text changed
+  {"email": TEXT}                      the entry labelled "Email" (by a label after it) changed
+  {"palette": true}                    the palette window asked for is mapped
+  {"palettePressed": [X, Y]}           a pointer button went down on the palette
+
+It reads commands from standard input, one JSON object per line:
+
+  {"palette": [X, Y, W, H]}            opens a palette of its own, kept above every window and
+                                       never focused, at X Y with size W H
 """
 
 import json
@@ -90,6 +98,16 @@ class Fixture(Gtk.Application):
         locked_row.add(read_only)
         box.add(locked_row)
 
+        # A field named only by its label (LABELLED_BY), which comes after it in the tree.
+        email_row = Gtk.Box(orientation=Gtk.Orientation.HORIZONTAL, spacing=6)
+        email = Gtk.Entry()
+        email.connect("changed", lambda e: report(email=e.get_text()))
+        email_label = Gtk.Label(label="Email")
+        email_label.set_mnemonic_widget(email)
+        email_row.add(email)
+        email_row.add(email_label)
+        box.add(email_row)
+
         check = named(Gtk.CheckButton(label="Remember me"), "Remember me")
         check.connect("toggled", lambda c: report(checked=c.get_active()))
         box.add(check)
@@ -132,6 +150,36 @@ class Fixture(Gtk.Application):
 
         win.connect("map-event", lambda *_: report(ready=True) or False)
         win.show_all()
+        GLib.io_add_watch(GLib.IOChannel.unix_new(sys.stdin.fileno()),
+                          GLib.IO_IN | GLib.IO_HUP, self.on_command)
+
+    def on_command(self, channel, condition):
+        line = channel.readline()
+        if not line:
+            return False
+        command = json.loads(line)
+        if "palette" in command:
+            self.open_palette(*command["palette"])
+        return True
+
+    def open_palette(self, x, y, width, height):
+        palette = Gtk.Window(title="Quelt Palette")
+        palette.set_decorated(False)
+        palette.set_keep_above(True)
+        palette.set_accept_focus(False)
+        palette.set_focus_on_map(False)
+        palette.set_default_size(width, height)
+        palette.move(x, y)
+        area = Gtk.EventBox()
+        area.add(Gtk.Label(label="Palette"))
+        area.add_events(Gdk.EventMask.BUTTON_PRESS_MASK)
+        area.connect("button-press-event",
+                     lambda _w, e: report(palettePressed=[round(e.x), round(e.y)]) or True)
+        palette.add(area)
+        palette.connect("map-event", lambda *_: report(palette=True) or False)
+        self.add_window(palette)
+        palette.show_all()
+        self.palette = palette
 
     def on_clicked(self, _button):
         self.clicks += 1

@@ -150,6 +150,14 @@ class Actions(FixtureCase):
                          "action rejected: text target is missing or sensitive")
         self.assertNotIn("passwordLength", str(self.app.drain()))
 
+    def test_an_entry_named_only_by_its_label_is_titled_and_typed_into(self):
+        # GTK names the field through LABELLED_BY; the label follows the field in the tree.
+        observation = self.observe()
+        entry = self.node(observation, "AXTextField", "Email")
+        self.assertEqual(entry.get("value"), "")
+        self.act(observation, {"kind": "type", "text": "ada@example.org", "target": target(entry)})
+        self.app.wait_report(lambda r: r.get("email") == "ada@example.org", what="the email typed")
+
     def test_type_into_a_disabled_or_read_only_entry_is_refused(self):
         observation = self.observe()
         for title in ("Disabled", "Read-only"):

@@ -153,8 +153,8 @@ class App:
     """A child application; for the fixture, its state reports as they come."""
 
     def __init__(self, argv, env=None):
-        self.proc = subprocess.Popen(argv, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                                     env=env)
+        self.proc = subprocess.Popen(argv, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                     stderr=subprocess.DEVNULL, env=env)
         self.reports = queue.Queue()
         self.seen = []
         threading.Thread(target=self._read, daemon=True).start()
@@ -185,6 +185,11 @@ class App:
             if predicate(report):
                 return report
 
+    def command(self, **command):
+        """One command line to an application that reads them (the fixture)."""
+        self.proc.stdin.write((json.dumps(command) + "\n").encode())
+        self.proc.stdin.flush()
+
     def drain(self):
         while True:
             try:
@@ -201,6 +206,7 @@ class App:
                 self.proc.kill()
                 self.proc.wait()
         self.proc.stdout.close()
+        self.proc.stdin.close()
 
 
 def start_fixture():

@@ -140,11 +140,14 @@ class BusAddresses(HostileCase):
 
     def observe_fake_answering(self, address):
         """What the helper wrote to stderr while it observed a fake application answering
-        GetApplicationBusAddress with this address twice; the titles it observed."""
+        GetApplicationBusAddress with this address; the titles it observed."""
         _, ready = self.start_fake("--window", "--title", "Fake", "--button", "OK",
                                    "--address", address)
         helper = self.start_helper()
         helper.result("request-permissions")
+        self.observe_in_front(helper, ready["pid"])
+        # The connection is asked for after a first walk over the bus daemon, without waiting,
+        # and opened in the request after its answer came.
         self.observe_in_front(helper, ready["pid"])
         titles = self.titles(self.observe_in_front(helper, ready["pid"]))
         status, errors = helper.close_reading_stderr()
@@ -194,8 +197,12 @@ class BusAddresses(HostileCase):
                                      "--serve-direct")
         helper = self.start_helper()
         helper.result("request-permissions")
-        observation = self.observe_in_front(helper, ready["pid"])
-        app.wait_report(lambda r: r.get("direct") == "connected", what="a direct connection")
+        # Asked for once a first walk went through the bus daemon, and taken once answered.
+        def connected():
+            observation = self.observe_in_front(helper, ready["pid"])
+            app.drain()
+            return observation if any(r.get("direct") == "connected" for r in app.seen) else None
+        observation = harness.deadline_poll(connected, 15, interval=0.1, what="a direct connection")
         button = harness.find_node(observation, "AXButton", "OK")
         response = helper.act(observation, {"kind": "click", "target": harness.target(button)})
         self.assertTrue(response["ok"], response)

@@ -92,6 +92,28 @@ class Covered(FixtureCase):
                                "target": target(self.node(observation, "AXTextField", "Name"))})
         self.app.wait_report(lambda r: r.get("focus") == "Name", what="focus on the entry")
 
+    def test_a_pointer_click_under_a_palette_of_the_same_application_is_refused(self):
+        observation = self.observe()
+        entry = self.node(observation, "AXTextField", "Name")
+        b = entry["bounds"]
+        self.app.command(palette=[int(b["x"]) - 20, int(b["y"]) - 20, int(b["width"]) + 40,
+                                  int(b["height"]) + 40])
+        self.app.wait_report(lambda r: r.get("palette"), what="the palette mapped")
+        observation = harness.deadline_poll(self.covered_observation, 10,
+                                            what="the fixture's window still in front")
+        self.assertEqual(observation["windowTitle"], "Quelt Fixture")
+        entry = self.node(observation, "AXTextField", "Name")
+        response = self.helper.act(observation, {"kind": "click", "target": target(entry)})
+        self.assertEqual(response.get("error"),
+                         "action rejected: target is covered by another window")
+        self.assertNotIn("palettePressed", str(self.app.drain()))
+        self.assertNotIn({"focus": "Name"}, self.app.drain())
+        # Where the palette is not, the pointer goes as before.
+        check = self.node(observation, "AXCheckBox", "Remember me")
+        self.act(observation, {"kind": "double-click", "target": target(check)})
+        self.app.wait_report(lambda r: "checked" in r, what="the check box toggled")
+        self.assertNotIn("palettePressed", str(self.app.drain()))
+
     def covered_observation(self):
         observation = self.helper.observe()
         if observation.get("foregroundProcessId") != self.app.proc.pid:

@@ -2,7 +2,11 @@
 """A GTK3 application of COUNT (default 10,000) labels in rows of 100, with a heartbeat: its main
 loop reports {"beat": N, "at": MONOTONIC_SECONDS} every 20 ms, so that a test sees how long the
 application was kept from serving it. Every widget's accessible is made at start.
-{"ready": true} comes once the window is mapped."""
+{"ready": true} comes once the window is mapped.
+
+With --flat the COUNT widgets, buttons and labels in turn, are children of one box: a container
+whose toolkit lists its children in time growing with the square of their number; a button
+pressed reports {"clicked": LABEL}."""
 
 import json
 import sys
@@ -22,18 +26,29 @@ def report(**state):
 
 
 def main():
-    count = int(sys.argv[1]) if len(sys.argv) > 1 else 10000
+    arguments = [a for a in sys.argv[1:] if not a.startswith("--")]
+    count = int(arguments[0]) if arguments else 10000
+    flat = "--flat" in sys.argv
     GLib.set_prgname("quelt-large")
-    window = Gtk.Window(title="Quelt Large")
+    window = Gtk.Window(title="Quelt Flat" if flat else "Quelt Large")
     window.set_default_size(600, 700)
     window.connect("destroy", Gtk.main_quit)
     scrolled = Gtk.ScrolledWindow()
     window.add(scrolled)
-    # Rows of 100, as a long form or a big table is built.
+    # Rows of 100, as a long form or a big table is built; or all in one box.
     rows = Gtk.Box(orientation=Gtk.Orientation.VERTICAL)
     scrolled.add(rows)
     per_row = 100
-    for start in range(0, count, per_row):
+    if flat:
+        for i in range(count):
+            if i % 2 == 0:
+                widget = Gtk.Button(label=f"Item {i}")
+                widget.connect("clicked", lambda b: report(clicked=b.get_label()))
+            else:
+                widget = Gtk.Label(label=f"Cell {i}")
+            widget.get_accessible()
+            rows.add(widget)
+    for start in range(0, 0 if flat else count, per_row):
         row = Gtk.Box(orientation=Gtk.Orientation.HORIZONTAL, spacing=4)
         for i in range(start, min(count, start + per_row)):
             label = Gtk.Label(label=f"Cell {i}")

@@ -10,6 +10,7 @@ It reports every change of its own state as one JSON object per line on standard
   {"name": TEXT}               the Name field's text changed
   {"passwordLength": N}        the Password field changed (its text is never printed)
   {"checked": BOOL}            the Subscribe check box toggled
+  {"font": TEXT}               the Font combo box chose another font
   {"status": TEXT}             Send was pressed; TEXT is the new status line
 """
 
@@ -21,11 +22,12 @@ os.environ.setdefault("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1")
 os.environ.setdefault("QT_QPA_PLATFORM", "xcb")
 
 from PyQt5.QtCore import QTimer  # noqa: E402
-from PyQt5.QtWidgets import (QApplication, QCheckBox, QLabel, QLineEdit,  # noqa: E402
-                             QMainWindow, QPushButton, QVBoxLayout, QWidget)
+from PyQt5.QtWidgets import (QApplication, QCheckBox, QComboBox, QLabel,  # noqa: E402
+                             QLineEdit, QMainWindow, QPushButton, QVBoxLayout, QWidget)
 
 SECRET = "hunter2-secret"
 TITLE = "Quelt Qt Form"
+FONTS = ["Arial", "Courier", "Helvetica", "Times"]
 
 
 def report(**state):
@@ -45,6 +47,11 @@ def build_form(parent):
     password.textChanged.connect(lambda text: report(passwordLength=len(text)))
     subscribe = QCheckBox("Subscribe", parent)
     subscribe.toggled.connect(lambda on: report(checked=on))
+    # A closed combo box's list stays in the accessibility tree, hidden.
+    font = QComboBox(parent)
+    font.setAccessibleName("Font")
+    font.addItems(FONTS)
+    font.currentTextChanged.connect(lambda text: report(font=text))
     send = QPushButton("Send", parent)
     status = QLabel("Status: idle", parent)
 
@@ -54,7 +61,7 @@ def build_form(parent):
 
     send.clicked.connect(on_send)
     for widget in (QLabel("Name", parent), name, QLabel("Password", parent), password, subscribe,
-                   send, status):
+                   font, send, status):
         layout.addWidget(widget)
     return parent
 
@@ -68,7 +75,7 @@ def main():
     else:
         window = build_form(QWidget())
     window.setWindowTitle(TITLE)
-    window.resize(420, 320)
+    window.resize(420, 360)
     window.show()
     QTimer.singleShot(0, lambda: report(ready=True))
     return app.exec_()

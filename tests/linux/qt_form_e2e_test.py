@@ -41,6 +41,45 @@ class QtWidgetForm(form_cases.FormChecks, unittest.TestCase):
         tree = observation["accessibilityTree"]
         self.assertEqual((tree["role"], tree.get("title")), ("AXWindow", self.title))
 
+    def font_items(self, observation):
+        combo = harness.find_node(observation, "AXComboBox")
+        return {n.get("title"): n for n in harness.nodes(combo) if n["role"] == "AXCell"}
+
+    def test_a_combo_item_is_chosen_by_its_element_and_a_closed_list_shows_nothing(self):
+        # Qt keeps the items of a closed combo list in the tree, marked showing, at the
+        # screen's corner: they have no bounds, so no mark and no click lands on them.
+        observation = self.observe()
+        items = self.font_items(observation)
+        self.assertEqual(set(items), {"Arial", "Courier", "Helvetica", "Times"})
+        for item in items.values():
+            self.assertNotIn("bounds", item)
+        combo = harness.find_node(observation, "AXComboBox")
+        self.act(observation, {"kind": "click", "target": harness.target(combo)})
+
+        def opened():
+            courier = self.font_items(self.observe())["Courier"]
+            return courier if "bounds" in courier else None
+        courier = harness.deadline_poll(opened, 10, what="the open list's items placed")
+        # Items are clipped to their list: none runs wider than the list it is in.
+        observation = self.observe()
+        lists = [n for n in harness.nodes(harness.find_node(observation, "AXComboBox"))
+                 if any(c["role"] == "AXCell" for c in n["children"])]
+        self.assertEqual(len(lists), 1)
+        frame = lists[0]["bounds"]
+        for item in lists[0]["children"]:
+            if "bounds" in item:
+                b = item["bounds"]
+                self.assertGreaterEqual(b["x"], frame["x"])
+                self.assertLessEqual(b["x"] + b["width"], frame["x"] + frame["width"])
+        courier = self.font_items(observation)["Courier"]
+        self.act(observation, {"kind": "click", "target": harness.target(courier)})
+        self.app.wait_report(lambda r: r.get("font") == "Courier", what="Courier chosen")
+        # Closed again: its items are hidden again, not left where they were.
+        def closed():
+            items = self.font_items(self.observe())
+            return all("bounds" not in item for item in items.values())
+        harness.deadline_poll(closed, 10, what="the closed list's items hidden")
+
 
 class QtMainWindowForm(QtWidgetForm):
     ARGUMENTS = ["--main-window"]

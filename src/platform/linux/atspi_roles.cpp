@@ -170,4 +170,53 @@ bool isTextEntryRole(uint32_t atspiRole) {
   }
 }
 
+bool clipsChildren(uint32_t atspiRole) {
+  switch (atspiRole) {
+    case ATSPI_ROLE_SCROLL_PANE:
+    case ATSPI_ROLE_VIEWPORT:
+    case ATSPI_ROLE_LIST:
+    case ATSPI_ROLE_LIST_BOX:
+    case ATSPI_ROLE_TABLE:
+    case ATSPI_ROLE_TREE:
+    case ATSPI_ROLE_TREE_TABLE:
+    case ATSPI_ROLE_MENU:
+    case ATSPI_ROLE_POPUP_MENU:
+    case ATSPI_ROLE_DOCUMENT_WEB:
+    case ATSPI_ROLE_DOCUMENT_FRAME:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool isListItemRole(uint32_t atspiRole) {
+  switch (atspiRole) {
+    case ATSPI_ROLE_LIST_ITEM:
+    case ATSPI_ROLE_TABLE_CELL:
+    case ATSPI_ROLE_TREE_ITEM:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool takesNameFromLabel(uint32_t atspiRole) {
+  switch (atspiRole) {
+    case ATSPI_ROLE_ENTRY:
+    case ATSPI_ROLE_TEXT:
+    case ATSPI_ROLE_PASSWORD_TEXT:
+    case ATSPI_ROLE_SPIN_BUTTON:
+    case ATSPI_ROLE_COMBO_BOX:
+    case ATSPI_ROLE_SLIDER:
+    case ATSPI_ROLE_LIST:
+    case ATSPI_ROLE_LIST_BOX:
+    case ATSPI_ROLE_TABLE:
+    case ATSPI_ROLE_TREE_TABLE:
+    case ATSPI_ROLE_PROGRESS_BAR:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace quelt

@@ -34,4 +34,14 @@ bool isHiddenPopup(uint32_t atspiRole, uint64_t states, bool childOfApplication)
 // Roles whose "activate" action means "commit the text" rather than a press.
 bool isTextEntryRole(uint32_t atspiRole);
 
+// Containers that show only what lies inside them (scroll panes, viewports, lists, tables,
+// menus, documents): a descendant is on screen only as far as it lies within.
+bool clipsChildren(uint32_t atspiRole);
+
+// Items of a list, table or tree, whose "toggle" selects them rather than presses them.
+bool isListItemRole(uint32_t atspiRole);
+
+// Controls a label names (GTK gives them their label through LABELLED_BY, not as a name).
+bool takesNameFromLabel(uint32_t atspiRole);
+
 }  // namespace quelt

@@ -6,18 +6,38 @@
 #include <utility>
 
 #include "platform/linux/a11y_bus.h"
+#include "platform/linux/atspi_relations.h"
 #include "platform/linux/atspi_roles.h"
 #include "platform/linux/read_epoch.h"
 
 namespace quelt {
 namespace {
 
-// A safety net behind the epoch: nothing read is trusted for longer than this.
-constexpr auto kMaxSnapshotAge = std::chrono::milliseconds(1000);
+// A safety net behind the epoch: nothing read is trusted for longer than this. A walk of a
+// large application takes seconds on a loaded machine; forgetting in its middle loses the
+// reads sent ahead and where each element was listed, and every element after costs round
+// trips of its own.
+constexpr auto kMaxSnapshotAge = std::chrono::milliseconds(10000);
 // How many elements the reads sent ahead may run past the elements asked for.
 constexpr size_t kPrefetchAhead = 256;
 // More actions than this on one element are not listed.
 constexpr int32_t kMaxActions = 64;
+// How far ahead of the walk the entries of one list have their reads sent.
+constexpr size_t kListAhead = 64;
+// How many children are asked by index ahead of the walk. Each costs the toolkit time in
+// proportion to the list's length (GTK: 1.6 ms in a box of 10,000), and a call's timeout runs
+// while it waits behind those sent before it: a short queue keeps a slow application within
+// it, and is still enough to hide the round trips.
+constexpr size_t kIndexAhead = 16;
+// Calls sent and not yet taken, at most, before no more are sent ahead: to one application,
+// and in all. The walk's own reads still go out, one at a time.
+constexpr size_t kMaxAheadPerApplication = 1024;
+constexpr size_t kMaxAheadInAll = 4096;
+// Of a children list, the entries that remember their place in it (for reading ahead and for
+// clipping): more than a walk can take. Those further in ask for their parent when needed.
+constexpr size_t kMaxPlacedEntries = 4096;
+// How long the first question for an application's own connection may stay unanswered.
+constexpr int kDirectSetUpTimeoutMs = 25000;
 
 const ObjectRef kBusDaemon{"org.freedesktop.DBus", "/org/freedesktop/DBus"};
 
@@ -69,6 +89,15 @@ std::optional<std::vector<ObjectRef>> childrenOf(const ObjectRef& parent, const 
   return list;
 }
 
+// A child asked by index, under the same rule.
+std::optional<ObjectRef> childAtOf(const ObjectRef& parent, const Message& reply) {
+  auto ref = readObjectRef(reply);
+  if (!ref || isNullRef(*ref) || (parent.bus != kRegistryBus && ref->bus != parent.bus)) {
+    return std::nullopt;
+  }
+  return ref;
+}
+
 }  // namespace
 
 AtspiSnapshot::AtspiSnapshot(A11yBus& bus, ReadEpoch& epoch)
@@ -82,6 +111,10 @@ void AtspiSnapshot::clear() {
   registered_.reset();
   arrivedChildren_.clear();
   arrivedCores_.clear();
+  arrivedIndexed_.clear();
+  // Dropping the nodes cancels their calls: nothing of an earlier read is waited for.
+  inFlight_.clear();
+  inFlightTotal_ = 0;
   prefetched_ = consumed_ = 0;
   bus_.drainIncoming();
   seenEpoch_ = epoch_.value();
@@ -89,6 +122,30 @@ void AtspiSnapshot::clear() {
 }
 
 void AtspiSnapshot::beginRequest() {
+  for (const std::string& bus : walkedOver_) {
+    // Only applications (unique names) have connections of their own.
+    if (bus.empty() || bus[0] != ':') continue;
+    if (directAllowed_.contains(bus) || directAsked_.contains(bus)) continue;
+    if (longLists_.contains(bus)) {
+      directAllowed_[bus] = false;
+      continue;
+    }
+    auto ask = Message::methodCall(ObjectRef{bus, kRootPath}, "org.a11y.atspi.Application",
+                                   "GetApplicationBusAddress");
+    directAsked_.emplace(
+        bus, PendingCall::send(bus_.connection(), std::move(ask), kDirectSetUpTimeoutMs));
+  }
+  walkedOver_.clear();
+  // Answered (or given up on) since: the connection may be asked for now.
+  for (auto it = directAsked_.begin(); it != directAsked_.end();) {
+    if (it->second.valid() && !it->second.completed()) {
+      ++it;
+      continue;
+    }
+    const bool answered = it->second.valid() && !it->second.wait().timedOut;
+    directAllowed_[it->first] = answered;
+    it = directAsked_.erase(it);
+  }
   notAnswering_.clear();
   clear();
 }
@@ -107,22 +164,81 @@ AtspiSnapshot::Node& AtspiSnapshot::node(const ObjectRef& object) { return nodes
 bool AtspiSnapshot::answering(const std::string& bus) const { return !notAnswering_.contains(bus); }
 
 DBusConnection* AtspiSnapshot::connectionFor(const std::string& bus) {
+  if (!answering(bus)) return nullptr;
+  walkedOver_.insert(bus);
+  // An application's own connection is asked for only once a walk through the bus daemon
+  // found no long list in it: GTK sets that connection up in time growing with the square of
+  // its longest list (12 s for a box of 10,000), its main loop stopped meanwhile.
+  if (auto allowed = directAllowed_.find(bus);
+      allowed == directAllowed_.end() || !allowed->second) {
+    return bus_.connection();
+  }
   bool timedOut = false;
   DBusConnection* connection = bus_.connectionFor(bus, timedOut);
-  if (timedOut) notAnswering_.insert(bus);
+  if (timedOut) {
+    directAllowed_[bus] = false;
+    markNotAnswering(bus);
+  }
   return answering(bus) ? connection : nullptr;
 }
 
+void AtspiSnapshot::sawLongList(const std::string& bus) { longLists_.insert(bus); }
+
+void AtspiSnapshot::markNotAnswering(const std::string& bus) {
+  notAnswering_.insert(bus);
+  owing_.insert(bus);
+}
+
+bool AtspiSnapshot::ready(const std::string& bus) {
+  if (!answering(bus)) return false;
+  if (!owing_.contains(bus)) return true;
+  // An application answers its calls in order: the ping's answer comes after those it owes.
+  // Until then nothing new is queued behind them.
+  auto ping = Message::methodCall(ObjectRef{bus, kRootPath}, "org.freedesktop.DBus.Peer", "Ping");
+  auto result = callBlocking(connectionFor(bus), std::move(ping), kAccessibilityCallTimeoutMs);
+  if (result.timedOut || !answering(bus)) {
+    notAnswering_.insert(bus);
+    return false;
+  }
+  owing_.erase(bus);
+  return true;
+}
+
+bool AtspiSnapshot::roomAhead(const std::string& bus) const {
+  if (inFlightTotal_ >= kMaxAheadInAll) return false;
+  auto found = inFlight_.find(bus);
+  return found == inFlight_.end() || found->second < kMaxAheadPerApplication;
+}
+
 PendingCall AtspiSnapshot::send(const std::string& bus, Message message) {
-  if (!answering(bus)) return PendingCall();
-  return PendingCall::send(connectionFor(bus), std::move(message), kAccessibilityCallTimeoutMs);
+  if (!ready(bus)) return PendingCall();
+  auto pending =
+      PendingCall::send(connectionFor(bus), std::move(message), kAccessibilityCallTimeoutMs);
+  if (pending.valid()) {
+    ++inFlight_[bus];
+    ++inFlightTotal_;
+  }
+  return pending;
+}
+
+CallResult AtspiSnapshot::take(const std::string& bus, PendingCall& pending) {
+  if (!pending.valid()) return CallResult{};
+  CallResult result;
+  if (answering(bus)) result = pending.wait();
+  pending = PendingCall();
+  if (auto found = inFlight_.find(bus); found != inFlight_.end() && found->second > 0) {
+    --found->second;
+  }
+  if (inFlightTotal_ > 0) --inFlightTotal_;
+  if (result.timedOut) markNotAnswering(bus);
+  return result;
 }
 
 CallResult AtspiSnapshot::call(const std::string& bus, Message message) {
   sync();
-  if (!answering(bus)) return CallResult{};
+  if (!ready(bus)) return CallResult{};
   auto result = callBlocking(connectionFor(bus), std::move(message), kAccessibilityCallTimeoutMs);
-  if (result.timedOut) notAnswering_.insert(bus);
+  if (result.timedOut) markNotAnswering(bus);
   return result;
 }
 
@@ -130,12 +246,7 @@ std::optional<PropertyValues>& AtspiSnapshot::resolveProperties(const std::strin
                                                                 PropertiesSlot& slot) {
   if (slot.resolved) return slot.value;
   slot.resolved = true;
-  auto wait = [&](PendingCall& pending) {
-    auto result = pending.wait();
-    if (result.timedOut) notAnswering_.insert(bus);
-    pending = PendingCall();
-    return result;
-  };
+  auto wait = [&](PendingCall& pending) { return take(bus, pending); };
   if (slot.call.valid() && answering(bus)) {
     slot.value = readProperties(wait(slot.call).reply);
   } else if (slot.parts[0].valid() && answering(bus)) {
@@ -160,13 +271,11 @@ std::optional<T>& AtspiSnapshot::resolve(const std::string& bus, Slot<T>& slot, 
   if (!slot.resolved) {
     slot.resolved = true;
     if (slot.call.valid() && answering(bus)) {
-      auto result = slot.call.wait();
-      if (result.timedOut) notAnswering_.insert(bus);
+      auto result = take(bus, slot.call);
       slot.value = parse(result.reply);
-      slot.call = PendingCall();
       advanceWave();
     }
-    slot.call = PendingCall();
+    take(bus, slot.call);
   }
   return slot.value;
 }
@@ -179,6 +288,12 @@ void AtspiSnapshot::advanceWave() {
   bool progress = true;
   while (progress) {
     progress = false;
+    while (!arrivedIndexed_.empty()) {
+      auto [key, index] = std::move(arrivedIndexed_.front());
+      arrivedIndexed_.pop_front();
+      indexedArrived(key, index);
+      progress = true;
+    }
     while (!arrivedCores_.empty()) {
       const std::string key = std::move(arrivedCores_.front());
       arrivedCores_.pop_front();
@@ -264,15 +379,73 @@ void AtspiSnapshot::requestValue(const ObjectRef& object, Node& n) {
   }
 }
 
+void AtspiSnapshot::requestLabel(const ObjectRef& object, Node& n) {
+  if (n.label.requested) return;
+  n.label.requested = true;
+  n.label.call = send(object.bus, Message::methodCall(object, kAccessible, "GetRelationSet"));
+}
+
 void AtspiSnapshot::prefetchFor(const ObjectRef& parent, const std::vector<ObjectRef>& children) {
-  prefetched_ += children.size();
+  const std::string key = keyOf(parent);
   const bool ofApplication = parent.path == kRootPath && parent.bus != kRegistryBus;
-  for (const ObjectRef& child : children) {
-    if (child.empty() || !answering(child.bus)) continue;
-    Node& n = node(child);
+  for (size_t i = 0; i < children.size() && i < kMaxPlacedEntries; ++i) {
+    if (children[i].empty()) continue;
+    Node& n = node(children[i]);
     if (!n.topLevel) n.topLevel = ofApplication;
+    if (n.listedBy.empty()) {
+      n.listedBy = key;
+      n.listIndex = i;
+    }
+  }
+  prefetchListUpTo(node(parent), kListAhead);
+}
+
+void AtspiSnapshot::prefetchListUpTo(Node& parent, size_t until) {
+  if (!parent.children.value) return;
+  const auto& list = *parent.children.value;
+  const size_t end = std::min(until, list.size());
+  for (; parent.coresSent < end; ++parent.coresSent) {
+    const ObjectRef& child = list[parent.coresSent];
+    if (child.empty() || !answering(child.bus)) continue;
+    if (!roomAhead(child.bus)) break;
+    Node& n = node(child);
+    if (!n.role.requested) ++prefetched_;
     requestCore(child, n);
   }
+}
+
+void AtspiSnapshot::requestIndexedUpTo(const ObjectRef& parent, Node& n, size_t until) {
+  for (; n.indexSent < until && n.indexSent <= INT32_MAX; ++n.indexSent) {
+    if (!answering(parent.bus) || !roomAhead(parent.bus)) return;
+    auto& slot = n.byIndex[n.indexSent];
+    if (slot.requested) continue;
+    slot.requested = true;
+    auto message = Message::methodCall(parent, kAccessible, "GetChildAtIndex");
+    message.appendInt32(static_cast<int32_t>(n.indexSent));
+    slot.call = send(parent.bus, std::move(message));
+    slot.call.onCompletion([this, key = keyOf(parent), index = n.indexSent] {
+      arrivedIndexed_.emplace_back(key, index);
+    });
+  }
+}
+
+void AtspiSnapshot::indexedArrived(const std::string& parentKey, size_t index) {
+  auto found = nodes_.find(parentKey);
+  if (found == nodes_.end()) return;
+  auto slot = found->second.byIndex.find(index);
+  if (slot == found->second.byIndex.end() || slot->second.resolved) return;
+  const ObjectRef parent = refOf(parentKey);
+  const auto& child =
+      resolve(parent.bus, slot->second, [&](const Message& m) { return childAtOf(parent, m); });
+  if (!child || !answering(child->bus) || !roomAhead(child->bus)) return;
+  Node& n = node(*child);
+  if (!n.topLevel) n.topLevel = false;
+  if (n.listedBy.empty()) {
+    n.listedBy = parentKey;
+    n.listIndex = index;
+  }
+  if (!n.role.requested) ++prefetched_;
+  requestCore(*child, n);
 }
 
 void AtspiSnapshot::prefetchOwnReads(const ObjectRef& object, Node& n) {
@@ -282,12 +455,14 @@ void AtspiSnapshot::prefetchOwnReads(const ObjectRef& object, Node& n) {
       resolve(object.bus, n.states, [](const Message& m) { return readStateSet(m); });
   // What no walk enters is not read ahead.
   if (role && states && isHiddenPopup(*role, *states, n.topLevel.value_or(false))) return;
-  // A leaf needs no children call.
-  if (childCountOf(resolveProperties(object.bus, n.properties)).value_or(1) != 0) {
-    requestChildren(object, n);
-  }
+  // A leaf needs no children call, and a long list is read by index as it is walked.
+  const auto count = childCountOf(resolveProperties(object.bus, n.properties)).value_or(1);
+  if (count > kWholeListLimit) sawLongList(object.bus);
+  if (count != 0 && count <= kWholeListLimit) requestChildren(object, n);
   // What is not showing is not on screen: its bounds are not asked for.
   if (!states || (*states >> ATSPI_STATE_SHOWING) & 1) requestExtents(object, n);
+  // A control without a name of its own is named by its label.
+  if (role && takesNameFromLabel(*role) && hasNoName(n.properties.value)) requestLabel(object, n);
   if (role) {
     switch (roleInfo(*role).value) {
       case ValueKind::text:
@@ -356,6 +531,16 @@ NodeCore AtspiSnapshot::core(const ObjectRef& object) {
   if (!n.asked) {
     n.asked = true;
     ++consumed_;
+    // The walk has come this far in its list: the entries after it are read ahead.
+    if (!n.listedBy.empty()) {
+      if (auto parent = nodes_.find(n.listedBy); parent != nodes_.end()) {
+        if (parent->second.children.value) {
+          prefetchListUpTo(parent->second, n.listIndex + 1 + kListAhead);
+        } else if (!parent->second.byIndex.empty()) {
+          requestIndexedUpTo(refOf(n.listedBy), parent->second, n.listIndex + 1 + kIndexAhead);
+        }
+      }
+    }
   }
   requestCore(object, n);
   NodeCore core;
@@ -442,9 +627,7 @@ std::optional<NodeValue> AtspiSnapshot::value(const ObjectRef& object) {
     std::array<std::optional<double>, 3> parts;
     for (size_t i = 0; i < parts.size(); ++i) {
       if (!slot.parts[i].valid() || !answering(object.bus)) continue;
-      auto result = slot.parts[i].wait();
-      if (result.timedOut) notAnswering_.insert(object.bus);
-      parts[i] = readNumber(result.reply);
+      parts[i] = readNumber(take(object.bus, slot.parts[i]).reply);
     }
     slot.parts = {};
     if (parts[0] && parts[1] && parts[2]) slot.value = NodeValue{*parts[0], *parts[1], *parts[2]};
@@ -479,14 +662,85 @@ std::optional<std::vector<std::string>> AtspiSnapshot::actionNames(const ObjectR
   }
   std::vector<std::string> names;
   for (auto& pending : asked) {
-    auto result = pending.wait();
-    if (result.timedOut) notAnswering_.insert(object.bus);
-    auto name = readString(result.reply);
+    auto name = readString(take(object.bus, pending).reply);
     if (!name) return std::nullopt;
     names.push_back(std::move(*name));
   }
   n.actions.value = std::move(names);
   return n.actions.value;
+}
+
+}  // namespace quelt
+
+namespace quelt {
+
+std::optional<size_t> AtspiSnapshot::childCount(const ObjectRef& object) {
+  sync();
+  if (object.empty()) return std::nullopt;
+  core(object);
+  const auto count = childCountOf(node(object).properties.value);
+  if (!count || *count < 0) return std::nullopt;
+  if (*count > kWholeListLimit) sawLongList(object.bus);
+  return static_cast<size_t>(*count);
+}
+
+std::optional<ObjectRef> AtspiSnapshot::childAt(const ObjectRef& parent, size_t index) {
+  sync();
+  if (parent.empty() || index > INT32_MAX) return std::nullopt;
+  Node& n = node(parent);
+  // The one asked for goes out whatever the bounds; those after it as far as they allow.
+  if (auto& slot = n.byIndex[index]; !slot.requested) {
+    slot.requested = true;
+    auto message = Message::methodCall(parent, kAccessible, "GetChildAtIndex");
+    message.appendInt32(static_cast<int32_t>(index));
+    slot.call = send(parent.bus, std::move(message));
+  }
+  // A walk goes on from here (an id resolved by index starts further in).
+  n.indexSent = std::max(n.indexSent, index + 1);
+  requestIndexedUpTo(parent, n, index + 1 + kIndexAhead);
+  const auto& child =
+      resolve(parent.bus, n.byIndex[index], [&](const Message& m) { return childAtOf(parent, m); });
+  if (child) {
+    Node& c = node(*child);
+    if (!c.topLevel) c.topLevel = parent.path == kRootPath && parent.bus != kRegistryBus;
+    if (c.listedBy.empty()) {
+      c.listedBy = keyOf(parent);
+      c.listIndex = index;
+    }
+  }
+  return child;
+}
+
+std::optional<ObjectRef> AtspiSnapshot::container(const ObjectRef& object) {
+  sync();
+  if (object.empty()) return std::nullopt;
+  if (const Node& n = node(object); !n.listedBy.empty()) return refOf(n.listedBy);
+  return parent(object);
+}
+
+std::optional<AtspiSnapshot::Clip>& AtspiSnapshot::clipOf(const ObjectRef& object) {
+  sync();
+  return node(object).clip;
+}
+
+}  // namespace quelt
+
+namespace quelt {
+
+std::optional<ObjectRef> AtspiSnapshot::labelledBy(const ObjectRef& object) {
+  sync();
+  if (object.empty()) return std::nullopt;
+  Node& n = node(object);
+  requestLabel(object, n);
+  // A label of another application names nothing here.
+  return resolve(object.bus, n.label, [&](const Message& m) -> std::optional<ObjectRef> {
+    auto targets = readRelationTargets(m, ATSPI_RELATION_LABELLED_BY);
+    if (!targets) return std::nullopt;
+    for (auto& target : *targets) {
+      if (!isNullRef(target) && target.bus == object.bus) return std::move(target);
+    }
+    return std::nullopt;
+  });
 }
 
 }  // namespace quelt

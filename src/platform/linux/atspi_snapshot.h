@@ -6,7 +6,9 @@
 // list, a bounded distance ahead of what was asked for: a walk then costs little more than the
 // applications' own work, not one round trip per element. Every element is asked for itself:
 // no toolkit's bulk list is used, so an application works in proportion to what is read of
-// it, whatever its size.
+// it, whatever its size. A list too long to ask for whole is read by index, as far as the walk
+// goes. The calls sent ahead are bounded per application and per request, and an application
+// that let a call time out is sent nothing new until it has answered what it owes.
 #pragma once
 
 #include <array>
@@ -27,6 +29,11 @@ namespace quelt {
 
 class A11yBus;
 class ReadEpoch;
+
+// Children lists longer than this are read one child at a time, as far as they are walked:
+// toolkits list children in time growing with the square of their number (GTK: 2.2 s for
+// 10,000), where asking for one child by index costs in proportion to the count.
+constexpr size_t kWholeListLimit = 256;
 
 // The registry's root, the parent of every application.
 constexpr const char* kRegistryBus = "org.a11y.atspi.Registry";
@@ -59,6 +66,23 @@ class AtspiSnapshot {
 
   // The registered applications' root objects, as the registry lists them now.
   std::vector<ObjectRef> applications();
+  // How many children the element says it has, when that came with its name (GetAll).
+  std::optional<size_t> childCount(const ObjectRef& object);
+  // Child `index` of the element, asked by index; the children after it, a bounded number of
+  // them, are asked ahead, as a walk goes on through them.
+  std::optional<ObjectRef> childAt(const ObjectRef& parent, size_t index);
+  // The parent whose children list named the element in this snapshot, else its Parent.
+  std::optional<ObjectRef> container(const ObjectRef& object);
+
+  // The area an element's descendants are clipped to ([x, y, width, height] in screen
+  // coordinates); hidden: nothing below it is on screen. Worked out from reads of this
+  // snapshot and kept as long as they are.
+  struct Clip {
+    bool hidden = false;
+    std::optional<std::array<int32_t, 4>> area;
+  };
+  std::optional<Clip>& clipOf(const ObjectRef& object);
+
   // The process behind a bus name, from the bus daemon.
   std::optional<int32_t> processId(const std::string& bus);
   // The application root of a process, or nothing when it has not registered.
@@ -75,6 +99,8 @@ class AtspiSnapshot {
   std::optional<std::array<int32_t, 4>> extents(const ObjectRef& object);
   std::optional<std::string> text(const ObjectRef& object);
   std::optional<NodeValue> value(const ObjectRef& object);
+  // The first element the element is labelled by (LABELLED_BY), when it names one.
+  std::optional<ObjectRef> labelledBy(const ObjectRef& object);
   // The element's own (not localized) action names, in index order.
   std::optional<std::vector<std::string>> actionNames(const ObjectRef& object);
 
@@ -112,6 +138,15 @@ class AtspiSnapshot {
     bool asked = false;            // the walk has come here
     std::optional<bool> topLevel;  // known when a read children list named it
     bool ownReadsSent = false;
+    // The list that named it: its parent's key and its index there.
+    std::string listedBy;
+    size_t listIndex = 0;
+    // Of its own children list, how many entries had their reads sent ahead.
+    size_t coresSent = 0;
+    // Children asked one by one, by index, and the next index to send.
+    std::unordered_map<size_t, Slot<ObjectRef>> byIndex;
+    size_t indexSent = 0;
+    std::optional<Clip> clip;
     Slot<uint32_t> role;
     Slot<uint64_t> states;
     PropertiesSlot properties;
@@ -121,11 +156,21 @@ class AtspiSnapshot {
     Slot<std::string> text;
     ValueSlot value;
     Slot<std::vector<std::string>> actions;
+    Slot<ObjectRef> label;
   };
   void sync();
   void clear();
   Node& node(const ObjectRef& object);
   bool answering(const std::string& bus) const;
+  void sawLongList(const std::string& bus);
+  // Whether the application may be sent a call now: it answers in this request, and it owes no
+  // answer to a call that timed out (one ping, answered after those, tells).
+  bool ready(const std::string& bus);
+  void markNotAnswering(const std::string& bus);
+  // Waits for a call sent by send(); what it gives back counts against the bounds no more.
+  CallResult take(const std::string& bus, PendingCall& pending);
+  // Whether more calls may be sent ahead of the walk to the application.
+  bool roomAhead(const std::string& bus) const;
   DBusConnection* connectionFor(const std::string& bus);
   PendingCall send(const std::string& bus, Message message);
   template <class T, class Parse>
@@ -140,7 +185,13 @@ class AtspiSnapshot {
   void requestExtents(const ObjectRef& object, Node& node);
   void requestText(const ObjectRef& object, Node& node);
   void requestValue(const ObjectRef& object, Node& node);
+  void requestLabel(const ObjectRef& object, Node& node);
   void prefetchFor(const ObjectRef& parent, const std::vector<ObjectRef>& children);
+  // Sends the reads of a children list's entries up to `until` (bounded), as the walk nears.
+  void prefetchListUpTo(Node& parent, size_t until);
+  void requestIndexedUpTo(const ObjectRef& parent, Node& n, size_t until);
+  // A child asked by index has arrived: its own reads go out.
+  void indexedArrived(const std::string& parentKey, size_t index);
   // Once an element's role, states and properties are in: sends its bounds, text and children
   // reads, none for an element no walk enters (a closed menu).
   void prefetchOwnReads(const ObjectRef& object, Node& node);
@@ -154,6 +205,22 @@ class AtspiSnapshot {
   std::unordered_map<std::string, std::optional<int32_t>> processIds_;
   std::optional<std::vector<ObjectRef>> registered_;
   std::unordered_set<std::string> notAnswering_;
+  // Applications that let a call time out and have not answered since: kept across requests,
+  // since their queue still holds those calls.
+  std::unordered_set<std::string> owing_;
+  // Whether an application's own direct connection may be asked for (decided after a first
+  // walk over the bus daemon), the applications walked in this request, and those in which a
+  // long list was seen.
+  std::unordered_map<std::string, bool> directAllowed_;
+  // The first question for an application's own connection, sent without waiting once it is
+  // allowed: a toolkit may take long to set that connection up (its main loop stopped), and
+  // the answer is taken in a later request, when asking again is quick.
+  std::unordered_map<std::string, PendingCall> directAsked_;
+  std::unordered_set<std::string> walkedOver_;
+  std::unordered_set<std::string> longLists_;
+  // Calls sent and not yet taken, by application and in all.
+  std::unordered_map<std::string, size_t> inFlight_;
+  size_t inFlightTotal_ = 0;
   // By application: its toolkit never changes, and a unique bus name is never reused.
   std::unordered_map<std::string, bool> allowsGetAll_;
   // Children lists that arrived before anyone asked for them, oldest first: reading them
@@ -161,6 +228,8 @@ class AtspiSnapshot {
   std::deque<std::string> arrivedChildren_;
   // Elements whose role, states and properties arrived: their own reads go out next.
   std::deque<std::string> arrivedCores_;
+  // Children asked by index whose answer arrived: parent key and index.
+  std::deque<std::pair<std::string, size_t>> arrivedIndexed_;
   size_t prefetched_ = 0;
   size_t consumed_ = 0;
   bool advancing_ = false;
