@@ -9,7 +9,8 @@ import os
 import struct
 
 TOOLS = ['readiness', 'request_permissions', 'observe', 'click', 'double_click', 'right_click',
-         'type_text', 'select_text', 'scroll', 'drag', 'key_press', 'vision_click', 'wait_until']
+         'type_text', 'select_text', 'scroll', 'drag', 'key_press', 'vision_click', 'wait_until',
+         'list_applications', 'list_windows', 'activate', 'launch', 'type_keys']
 
 
 def text(s):
@@ -64,6 +65,9 @@ SEEDS = {
                 call('observe', {'includeScreenCapture': 'yes'})],
     'long_names': [call('click', {('n' * 200): 1}), call('click', {'elementId': ('run', 60000, b'x')})],
     'readiness': [call('readiness', {}), call('request_permissions', {'x': {}})],
+    'type_keys': [call('type_keys', {'mark': 5, 'text': 'Pw-9!x', 'observeAfter': True}),
+                  call('type_keys', {'text': 'p\u00e4ss'}),
+                  call('observe', {'wait_for_settle': True, 'settleTimeoutMs': 0})],
 }
 
 here = os.path.join(os.path.dirname(os.path.abspath(__file__)), 'mcp_tool_corpus')

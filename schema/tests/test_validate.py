@@ -121,6 +121,10 @@ class ValidResponses(unittest.TestCase):
             error("action rejected: element has no bounds for right-click and offers no menu "
                   "action"),
             error("permission required: screen-recording"),
+            error("invalid request: character is not on the keyboard layout U+1F600 (character 12 "
+                  "of the text)"),
+            observed(*TREE, "children", 0, "states", value={"checked": True}),
+            observed(*TREE, "children", 0, "states", value={"expanded": False, "selected": True}),
         ]
         for response in cases:
             with self.subTest(response=response):
@@ -164,6 +168,9 @@ class RefusedResponses(unittest.TestCase):
         (observed(*TREE, "role", delete=True), "role"),
         (observed(*TREE, "title", value=None), "title"),
         (observed(*TREE, "bounds", "depth", value=1), "bounds"),
+        (observed(*TREE, "states", value={}), "states"),
+        (observed(*TREE, "states", value={"checked": 1}), "checked"),
+        (observed(*TREE, "states", value={"on": True}), "states"),
         (observed("screenCapture", "data", value="R0lGODlh"), "data"),
         (observed("screenCapture", "data", value="iVBORw0KGgoAAAAN\nSUhEUgAA"), "data"),
         (observed("screenCapture", "redacted", value=True), "redacted"),

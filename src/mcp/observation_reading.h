@@ -29,6 +29,7 @@ struct MarkedNode {
   bool enabled = true;
   bool focused = false;
   bool sensitive = false;
+  std::optional<NodeStates> states;  // checked, expanded, selected, where the node has them
   // The platform's handle of the element as observed; empty when the walk gave none.
   Element element;
   // Whether the element takes an action (a press or another, or a value to set); read only

@@ -47,7 +47,7 @@ ObservedTree observeTree(QueltDesktopControlHelper& helper, int32_t pid, int64_t
   ElementKeepingTreeBuilder builder;
   Accessibility& ax = helper.platform().accessibility;
   walkTree(ax, treeRoot(ax, pid), pid, "focused-window",
-           std::clamp(maxNodes, kMinMaxNodes, kMaxMaxNodes), builder);
+           std::clamp(maxNodes, kMinMaxNodes, kMaxMaxNodes), builder, StateReads::read);
   return builder.take();
 }
 

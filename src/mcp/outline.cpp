@@ -41,6 +41,12 @@ std::string outlineLine(const MarkedNode& node) {
   if (!node.enabled) line += " disabled";
   if (node.focused) line += " focused";
   if (node.sensitive) line += " secure";
+  if (node.states) {
+    const NodeStates& states = *node.states;
+    if (states.checked) line += *states.checked ? " checked" : " unchecked";
+    if (states.selected && *states.selected) line += " selected";
+    if (states.expanded) line += *states.expanded ? " expanded" : " collapsed";
+  }
   if (node.bounds) {
     const Rect& b = *node.bounds;
     line.append(" @").append(compactNumber(b.origin.x)).append(",");

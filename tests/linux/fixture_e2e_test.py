@@ -113,6 +113,18 @@ class Actions(FixtureCase):
         again = self.observe()
         self.node(again, "AXStaticText", "Clicks: 1")
 
+    def test_the_check_box_reads_as_checked_after_a_click(self):
+        def states():
+            observation = self.observe(includeStates=True)
+            return self.node(observation, "AXCheckBox", "Remember me").get("states")
+        self.assertEqual(states(), {"checked": False})
+        observation = self.observe()
+        self.act(observation, {"kind": "click", "target":
+                               target(self.node(observation, "AXCheckBox", "Remember me"))})
+        self.app.wait_report(lambda r: r.get("checked") is True, what="Remember me checked")
+        harness.deadline_poll(lambda: states() == {"checked": True}, 10, interval=0.1,
+                              what="Remember me read as checked")
+
     def test_vision_click_clicks_at_the_point(self):
         observation = self.observe()
         x, y = centre(self.node(observation, "AXButton", "Press me"))

@@ -231,6 +231,34 @@ class FormChecks:
                                "target": target(find_node(observation, "AXCheckBox", "Subscribe"))})
         self.reports.wait_report(lambda r: r.get("checked") is True, what="Subscribe checked")
 
+    def subscribe_states(self):
+        observation = self.helper.observe(maxNodes=self.MAX_NODES, includeStates=True)
+        return find_node(observation, "AXCheckBox", "Subscribe").get("states")
+
+    def test_subscribe_reads_as_checked_after_a_click(self):
+        self.assertEqual(self.subscribe_states(), {"checked": False})
+        # Without the flag the node says nothing of its state.
+        self.assertNotIn("states", find_node(self.observe(), "AXCheckBox", "Subscribe"))
+        observation = self.observe()
+        self.act(observation, {"kind": "click",
+                               "target": target(find_node(observation, "AXCheckBox", "Subscribe"))})
+        self.reports.wait_report(lambda r: r.get("checked") is True, what="Subscribe checked")
+        harness.deadline_poll(lambda: self.subscribe_states() == {"checked": True}, 10,
+                              interval=0.1, what="Subscribe read as checked")
+
+    def test_type_keys_fills_the_password_in_one_action(self):
+        typed = "Pw-9!x"
+        observation = self.observe()
+        response = self.helper.act(observation, {
+            "kind": "type-keys", "text": typed,
+            "target": target(self.field(observation, "Password"))})
+        self.assertTrue(response["ok"], response)
+        self.assertNotIn(typed, json.dumps(response))
+        # The field held the secret; the page counts what it holds now.
+        self.reports.wait_report(lambda r: r.get("passwordLength") == len(SECRET) + len(typed),
+                                 what="the typed password")
+        self.assertNotIn(typed, json.dumps(self.observe()))
+
     def test_type_into_the_password_is_refused(self):
         observation = self.observe()
         response = self.helper.act(observation, {"kind": "type", "text": "guess", "target":

@@ -237,11 +237,16 @@ class Client:
         return self.request("stop", **kw)
 
     def observe(self, include_tree: bool = True, include_capture: bool = False,
-                max_nodes: Optional[int] = None, **kw: Any) -> Observation:
+                max_nodes: Optional[int] = None, include_states: bool = False,
+                **kw: Any) -> Observation:
+        """With include_states (an extension), check boxes and the like carry "states":
+        "checked", "selected", "expanded"."""
         params: JsonObject = {"includeAccessibilityTree": include_tree,
                               "includeScreenCapture": include_capture}
         if max_nodes is not None:
             params["maxNodes"] = max_nodes
+        if include_states:
+            params["includeStates"] = True
         return Observation(self.request("observe", params, **kw))
 
     # Extensions beside the five methods: applications and their windows.
@@ -297,6 +302,10 @@ class Client:
     def select(self, observation: JsonObject, node: Node, text: Optional[str] = None,
                range: Optional[Tuple[int, int]] = None, **kw: Any) -> JsonObject:
         return self.act(observation, payloads.select(node, text, range), **kw)
+
+    def type_keys(self, observation: JsonObject, text: str, node: Optional[Node] = None,
+                  **kw: Any) -> JsonObject:
+        return self.act(observation, payloads.type_keys(text, node), **kw)
 
     def key_press(self, observation: JsonObject, *keys: str, **kw: Any) -> JsonObject:
         return self.act(observation, payloads.key_press(*keys), **kw)

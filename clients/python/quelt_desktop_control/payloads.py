@@ -105,6 +105,16 @@ def select(node: Node, text: Optional[str] = None,
     return action
 
 
+def type_keys(text: str, node: Optional[Node] = None) -> JsonObject:
+    """Extension: types `text` as key presses into whatever has the keyboard focus, after
+    clicking `node` when given. Every character must be on the keyboard layout, else nothing
+    is typed. It fills fields whose value cannot be set, a browser's password field among them."""
+    action: JsonObject = {"kind": "type-keys", "text": text}
+    if node is not None:
+        action["target"] = target(node)
+    return action
+
+
 def key_press(*keys: str) -> JsonObject:
     """Modifiers apply to the next main key: key_press("CMD", "c") is Command-C."""
     return {"kind": "key-press", "keys": list(keys)}

@@ -110,7 +110,8 @@ class Payloads(unittest.TestCase):
                        payloads.select(b, range=(0, 2)), payloads.key_press("cmd", "Z"),
                        payloads.scroll(b, delta_y=-120), payloads.drag(b, u),
                        payloads.drag(b, (10.5, 20)), payloads.vision_click(3, 4, "icon only"),
-                       payloads.wait_until(), payloads.wait_until(window_title="", timeout_ms=0)]:
+                       payloads.wait_until(), payloads.wait_until(window_title="", timeout_ms=0),
+                       payloads.type_keys("pw"), payloads.type_keys("", b)]:
             with self.subTest(action=action):
                 validate_request({"id": "1", "method": "act",
                                   "request": act_request(self.OBSERVATION, action)})
@@ -282,6 +283,16 @@ class Simulator(unittest.TestCase):
         self.assertIn((1, 0x100000),
                       [(e["keyCode"], e["flags"]) for e in events if e.get("event") == "keyDown"])
 
+    def test_states_only_when_asked_for(self):
+        desktop = {"applications": [{"pid": 7, "name": "Form", "element": {
+            "attributes": {"AXFocusedWindow": {"ref": "w"}},
+            "children": [{"label": "w", "role": "AXWindow", "title": "Form", "children": [
+                {"role": "AXCheckBox", "title": "Subscribe", "value": 1}]}]}}]}
+        with simulator(desktop) as sim:
+            self.assertNotIn("states", sim.observe().find(role="AXCheckBox"))
+            self.assertEqual(sim.observe(include_states=True).find(role="AXCheckBox")["states"],
+                             {"checked": True})
+
     def test_every_convenience_method_is_dispatched(self):
         with simulator(NOTES) as sim:
             o = sim.observe()
@@ -293,6 +304,7 @@ class Simulator(unittest.TestCase):
                 "drag to a node": lambda: sim.drag(o, status, save),
                 "drag to a point": lambda: sim.drag(o, status, (300.5, 200)),
                 "vision_click": lambda: sim.vision_click(o, 50, 20, "the Save icon"),
+                "type_keys": lambda: sim.type_keys(o, "Pw!", save),
             }
             for name, call in calls.items():
                 with self.subTest(name):

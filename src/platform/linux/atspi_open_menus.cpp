@@ -104,6 +104,12 @@ std::optional<bool> openMenuOf(AtspiSnapshot& snapshot, const ObjectRef& applica
   for (const auto& window : *topLevels) {
     if (roleOf(window) == "AXMenu") return true;
   }
+  // The query runs through the application's whole tree at the toolkit's own pace: GTK takes
+  // longer than a call's deadline over a box of 10,000 children, and an application that let
+  // a call time out is asked nothing more in the request. Only the browsers are asked, whose
+  // trees are deep and whose menus need not show as top-levels; the others are searched.
+  const auto toolkit = snapshot.toolkitName(application.bus);
+  if (!toolkit || (*toolkit != "Gecko" && *toolkit != "Chromium")) return std::nullopt;
 
   const CallResult result = snapshot.call(application.bus, showingMenusQuery(application));
   const auto menus = readObjectRefList(result.reply);

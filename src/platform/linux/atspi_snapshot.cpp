@@ -317,12 +317,19 @@ void AtspiSnapshot::advanceWave() {
   advancing_ = false;
 }
 
-bool AtspiSnapshot::allowsGetAll(const std::string& bus) {
-  if (auto found = allowsGetAll_.find(bus); found != allowsGetAll_.end()) return found->second;
+std::optional<std::string> AtspiSnapshot::toolkitName(const std::string& bus) {
+  if (auto found = toolkits_.find(bus); found != toolkits_.end()) return found->second;
   auto reply = call(
       bus, propertyGet(ObjectRef{bus, kRootPath}, "org.a11y.atspi.Application", "ToolkitName"));
-  // Unknown until the application answers; asked one property at a time meanwhile.
   auto toolkit = readString(reply.reply);
+  if (toolkit) toolkits_.emplace(bus, *toolkit);
+  return toolkit;
+}
+
+bool AtspiSnapshot::allowsGetAll(const std::string& bus) {
+  if (auto found = allowsGetAll_.find(bus); found != allowsGetAll_.end()) return found->second;
+  // Unknown until the application answers; asked one property at a time meanwhile.
+  auto toolkit = toolkitName(bus);
   if (!toolkit) return false;
   const bool allowed = *toolkit != "Qt";
   allowsGetAll_.emplace(bus, allowed);

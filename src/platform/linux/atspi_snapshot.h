@@ -56,6 +56,9 @@ struct NodeValue {
 
 class AtspiSnapshot {
  public:
+  // The toolkit an application names itself by ("GTK", "Qt", "Gecko", "Chromium"), asked once
+  // per application; nothing while it does not answer.
+  std::optional<std::string> toolkitName(const std::string& bus);
   AtspiSnapshot(A11yBus& bus, ReadEpoch& epoch);
   ~AtspiSnapshot();
   AtspiSnapshot(const AtspiSnapshot&) = delete;
@@ -223,6 +226,7 @@ class AtspiSnapshot {
   size_t inFlightTotal_ = 0;
   // By application: its toolkit never changes, and a unique bus name is never reused.
   std::unordered_map<std::string, bool> allowsGetAll_;
+  std::unordered_map<std::string, std::string> toolkits_;  // by application: it never changes
   // Children lists that arrived before anyone asked for them, oldest first: reading them
   // sends the next level's reads, so the applications are kept busy ahead of the walk.
   std::deque<std::string> arrivedChildren_;
