@@ -28,6 +28,14 @@ class WindowListWorkspace : public Workspace {
   std::optional<std::vector<ScreenWindow>> onScreenWindowList() override {
     return macos::copyOnScreenWindowList();
   }
+  // NSWorkspace's half, which is Objective-C: the simulator's, as above.
+  std::optional<std::vector<RunningApplication>> runningApplications() override {
+    return simulated_.runningApplications();
+  }
+  bool activateApplication(int32_t pid) override { return simulated_.activateApplication(pid); }
+  LaunchOutcome launchApplication(const std::string& query) override {
+    return simulated_.launchApplication(query);
+  }
 
  private:
   Workspace& simulated_;
