@@ -173,10 +173,10 @@ ServerClientProcess X11Connection::clientProcess(X11Window window) {
   // From here on the server decides: a question it did not answer names no process, and
   // the window's own claim is not taken instead.
   answer.asked = true;
-  XResClientIdSpec spec{window, XRES_CLIENT_ID_PID_MASK};
+  XResClientIdSpec wanted{window, XRES_CLIENT_ID_PID_MASK};
   long count = 0;
   XResClientIdValue* ids = nullptr;
-  if (XResQueryClientIds(d, 1, &spec, &count, &ids) != Success || broken_) {
+  if (XResQueryClientIds(d, 1, &wanted, &count, &ids) != Success || broken_) {
     if (ids) XResClientIdsDestroy(count, ids);
     return answer;
   }
