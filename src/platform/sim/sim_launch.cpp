@@ -18,6 +18,27 @@ std::string oneLine(std::string text) {
 
 }  // namespace
 
+std::optional<SimArguments> readSimArguments(int argc, const char* const* argv) {
+  SimArguments arguments;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--version") {
+      arguments.version = true;
+      return arguments;
+    }
+    if (arg == "--events") {
+      if (++i >= argc) return std::nullopt;
+      arguments.eventsPath = argv[i];
+    } else if (arguments.desktopPath.empty() && !arg.empty() && arg[0] != '-') {
+      arguments.desktopPath = arg;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (arguments.desktopPath.empty()) return std::nullopt;
+  return arguments;
+}
+
 std::unique_ptr<SimLaunch> SimLaunch::open(const std::string& desktopPath,
                                            const std::string& eventsPath) {
   std::ifstream file(desktopPath, std::ios::binary);

@@ -3,12 +3,22 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/sim/event_log_file.h"
 #include "platform/sim/sim_desktop.h"
 
 namespace quelt {
+
+// The simulator executables' command line: DESKTOP.json [--events EVENTS.jsonl], or
+// --version alone. Nothing when it is none of those (the caller prints its usage, exit 2).
+struct SimArguments {
+  bool version = false;
+  std::string desktopPath;
+  std::string eventsPath;
+};
+std::optional<SimArguments> readSimArguments(int argc, const char* const* argv);
 
 class SimLaunch {
  public:

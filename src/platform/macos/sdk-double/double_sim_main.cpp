@@ -56,26 +56,15 @@ void seedFromEnvironment() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string desktopPath;
-  std::string eventsPath;
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    if (arg == "--version") {
-      std::printf("quelt-desktop-sim %s\n", quelt::releaseVersion);
-      return 0;
-    }
-    if (arg == "--events") {
-      if (++i >= argc) return usage();
-      eventsPath = argv[i];
-    } else if (desktopPath.empty() && !arg.empty() && arg[0] != '-') {
-      desktopPath = arg;
-    } else {
-      return usage();
-    }
+  const std::optional<quelt::SimArguments> arguments = quelt::readSimArguments(argc, argv);
+  if (!arguments) return usage();
+  if (arguments->version) {
+    std::printf("quelt-desktop-sim %s\n", quelt::releaseVersion);
+    return 0;
   }
-  if (desktopPath.empty()) return usage();
 
-  std::unique_ptr<quelt::SimLaunch> launch = quelt::SimLaunch::open(desktopPath, eventsPath);
+  std::unique_ptr<quelt::SimLaunch> launch =
+      quelt::SimLaunch::open(arguments->desktopPath, arguments->eventsPath);
   if (!launch) return 2;
 
   quelt::ignoreSigpipe();
@@ -105,5 +94,6 @@ int main(int argc, char** argv) {
       return 3;
     }
   }
-  return 0;
+  // As the plain simulator: every request answered, but an incomplete log is a failure.
+  return launch->eventsFailed() ? 1 : 0;
 }
